@@ -1,0 +1,113 @@
+"""./dev lint: clang-format over all C++, the direction of includes, and clang-tidy over the product."""
+
+import glob
+import hashlib
+import json
+import re
+import shlex
+import subprocess
+from concurrent.futures import ThreadPoolExecutor
+
+from .build import build, prepare
+from .shell import BUILD, CACHE, JOBS, ROOT, Failure, run, say
+
+GUI_LAYERS = ["runtime", "settings", "api", "helperclient", "connection", "winui", "preferences", "trace", "shell"]
+
+# What each part of the product may include, beside itself and common/.
+MAY_INCLUDE = {
+    "common": [],
+    "ipc": [],
+    "helper": ["ipc"],
+    "killswitch": [],
+    "proxy": [],
+    "tools": [],
+    **{f"gui/{layer}": ["ipc", *(f"gui/{lower}" for lower in GUI_LAYERS[:index])]
+       for index, layer in enumerate(GUI_LAYERS)},
+}
+
+MINGW_HEADERS = "/usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++"
+CLEAN_MARKS = CACHE / "tidy"
+
+
+def add_words(words):
+    parser = words.add_parser("lint", help="check formatting, the direction of includes, and clang-tidy")
+    parser.add_argument("folders", nargs="*", help="check only the files below these")
+    parser.set_defaults(action=_lint)
+    words.add_parser("format", help="format all C++ in place").set_defaults(action=_format)
+
+
+def _format(_arguments):
+    prepare("lint")
+    run(["clang-format-14", "-i", *_sources([])])
+
+
+def _lint(arguments):
+    prepare("lint")
+    sources = _sources(arguments.folders)
+    say("Checking the formatting (./dev format repairs it)")
+    if subprocess.run(["clang-format-14", "--dry-run", "--Werror", *sources]).returncode != 0:
+        raise Failure("some files are not formatted")
+    product = [source for source in sources if _part_of(source)]
+    _check_includes(product)
+    build("windows")  # for the generated headers
+    _tidy(product)
+
+
+def _sources(folders):
+    listing = ["git", "ls-files", "--cached", "--others", "--exclude-standard", "--", *folders]
+    names = subprocess.run(listing, capture_output=True, text=True, check=True).stdout.splitlines()
+    return [name for name in names if name.endswith((".h", ".cpp")) and (ROOT / name).exists()]
+
+
+def _part_of(path):
+    return next((part for part in MAY_INCLUDE if path.startswith(part + "/")), None)
+
+
+def _includes(source):
+    return re.findall(r'^#include "(.+)"', (ROOT / source).read_text(), re.MULTILINE)
+
+
+def _check_includes(sources):
+    wrong = [f"{source} includes {header}" for source in sources for header in _includes(source)
+             if _part_of(header) not in ("common", _part_of(source), *MAY_INCLUDE[_part_of(source)])]
+    if wrong:
+        raise Failure("includes against the layering:\n" + "\n".join(wrong))
+
+
+def _tidy(sources):
+    say("Running clang-tidy")
+    database = json.loads((BUILD / "windows/compile_commands.json").read_text())
+    commands = {entry["file"]: entry["command"] for entry in database}
+    compiled = [source for source in sources if str(ROOT / source) in commands]
+    CLEAN_MARKS.mkdir(exist_ok=True)
+    with ThreadPoolExecutor(JOBS) as pool:
+        if not all(list(pool.map(lambda source: _tidy_file(source, commands[str(ROOT / source)]), compiled))):
+            raise Failure("clang-tidy has findings")
+
+
+def _tidy_file(source, command):
+    mark = CLEAN_MARKS / _fingerprint(source)
+    if mark.exists():
+        return True
+    headers = glob.glob(MINGW_HEADERS)[0]
+    flags = ["--target=x86_64-w64-mingw32", "-std=gnu++20", "-w", "-nostdinc++",
+             f"-isystem{headers}", f"-isystem{headers}/x86_64-w64-mingw32", f"-isystem{headers}/backward",
+             *(word for word in shlex.split(command.replace("-isystem ", "-isystem"))
+               if word.startswith(("-D", "-I", "-isystem")))]
+    result = subprocess.run(["clang-tidy-14", "--quiet", ROOT / source, "--", *flags], capture_output=True, text=True)
+    if result.returncode != 0:
+        print(result.stdout or result.stderr, flush=True)
+        return False
+    mark.touch()
+    return True
+
+
+def _fingerprint(source):
+    """Changes with the checks, the file, or any header of ours that it reaches."""
+    reached, pending = set(), [source]
+    while pending:
+        name = pending.pop()
+        if name not in reached and (ROOT / name).exists():
+            reached.add(name)
+            pending += _includes(name)
+    return hashlib.sha256(b"".join((ROOT / name).read_bytes() for name in [".clang-tidy", *sorted(reached)])).hexdigest()
