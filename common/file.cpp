@@ -1,0 +1,70 @@
+#include "common/file.h"
+
+#include <algorithm>
+
+#include "common/handle.h"
+
+namespace common {
+namespace {
+
+constexpr DWORD kReadSize = 64 * 1024;
+constexpr size_t kLargestWrite = 1 << 30;
+
+bool write_and_flush(const std::wstring& path, std::string_view bytes) {
+    const Handle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && write_all(file.get(), bytes) && FlushFileBuffers(file.get());
+}
+
+}  // namespace
+
+std::optional<std::string> read_all(HANDLE file, size_t limit) {
+    std::string bytes;
+    while (bytes.size() <= limit) {
+        const size_t used = bytes.size();
+        bytes.resize(used + kReadSize);
+        DWORD count = 0;
+        if (!ReadFile(file, &bytes[used], kReadSize, &count, nullptr) && GetLastError() != ERROR_BROKEN_PIPE) {
+            return std::nullopt;
+        }
+        bytes.resize(used + count);
+        if (count == 0) return bytes;
+    }
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return std::nullopt;
+}
+
+std::optional<std::string> read_file(const std::wstring& path, size_t limit) {
+    const Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareEverything, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    return read_all(file.get(), limit);
+}
+
+bool write_all(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD count = 0;
+        const auto size = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+        if (!WriteFile(file, bytes.data(), size, &count, nullptr) || count == 0) return false;
+        bytes.remove_prefix(count);
+    }
+    return true;
+}
+
+bool replace_file(const std::wstring& path, std::string_view bytes) {
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    const std::wstring temporary = path + L".tmp";
+    if (write_and_flush(temporary, bytes) &&
+        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    SetLastError(error);
+    return false;
+}
+
+}  // namespace common
