@@ -1,0 +1,60 @@
+"""The Wine prefix that every world starts from, made once and kept in the cache."""
+
+import fcntl
+import hashlib
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver64"
+
+# Wine would offer to download Mono and Gecko, and put menu entries on the developer's desktop.
+DISABLED_DLLS = "mscoree,mshtml,winemenubuilder.exe="
+
+# Liberation Sans has the widths that Windows' dialog fonts lead the layouts to expect.
+REGISTRY = r"""REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Segoe UI"="Liberation Sans"
+"Consolas"="Liberation Mono"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Shell Dlg"="Liberation Sans"
+"MS Shell Dlg 2"="Liberation Sans"
+"Tahoma"="Liberation Sans"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+"""
+
+
+def environment(prefix):
+    """The same for every developer, so that the template suits them all."""
+    return {"PATH": os.environ["PATH"], "HOME": str(prefix / "home"), "USER": "root", "LANG": "C.UTF-8",
+            "WINEPREFIX": str(prefix), "WINESERVER": WINESERVER, "WINEDLLOVERRIDES": DISABLED_DLLS,
+            "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"), "TMPDIR": "/mnt"}
+
+
+def template():
+    key = hashlib.sha256(Path(WINESERVER).read_bytes() + REGISTRY.encode()).hexdigest()[:12]
+    prefix = Path(os.environ["VELQUIN_CACHE"]) / f"wine-{key}"
+    with open(prefix.with_suffix(".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (prefix / "complete").exists():
+            _create(prefix)
+    return prefix
+
+
+def _create(prefix):
+    shutil.rmtree(prefix, ignore_errors=True)
+    (prefix / "home").mkdir(parents=True)
+    (prefix / "template.reg").write_text(REGISTRY)
+    for command in ([WINE, "wineboot", "--init"], [WINE, "winecfg", "-v", "win10"],
+                    [WINE, "regedit", "/s", "template.reg"], [WINESERVER, "--wait"]):
+        subprocess.run(command, env=environment(prefix), cwd=prefix, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    (prefix / ".update-timestamp").write_text("disable\n")
+    (prefix / "wineserver").unlink(missing_ok=True)  # names the socket's folder, which each world needs for itself
+    (prefix / "complete").touch()
