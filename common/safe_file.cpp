@@ -1,0 +1,65 @@
+#include "common/safe_file.h"
+
+#include <optional>
+#include <vector>
+
+namespace common {
+namespace {
+
+std::wstring full_path(const std::wstring& path) {
+    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full;
+}
+
+// Where the separator after "C:" or after "\\host\share" stands.
+size_t end_of_root(const std::wstring& path) {
+    if (!path.starts_with(L"\\\\")) return path.find(L'\\');
+    return path.find(L'\\', path.find(L'\\', 2) + 1);
+}
+
+bool is_no_link(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (!GetFileInformationByHandle(file, &facts)) return false;
+    const bool is_folder = facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (is_folder || facts.nNumberOfLinks <= 1)) {
+        return true;
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+// While the handles are held, nobody can swap one of the folders for a junction.
+std::optional<std::vector<Handle>> pin_folders_above(const std::wstring& path) {
+    std::vector<Handle> folders;
+    const size_t root = end_of_root(path);
+    for (size_t end = path.find(L'\\', root + 1); end != std::wstring::npos; end = path.find(L'\\', end + 1)) {
+        folders.emplace_back(CreateFileW(path.substr(0, end).c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!folders.back() || !is_no_link(folders.back().get())) return std::nullopt;
+    }
+    return folders;
+}
+
+}  // namespace
+
+Handle open_without_links(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition) {
+    const std::wstring full = full_path(path);
+    const auto pinned = pin_folders_above(full);
+    if (!pinned) return {};
+
+    const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    if (truncate) disposition = disposition == CREATE_ALWAYS ? OPEN_ALWAYS : OPEN_EXISTING;
+    Handle file(CreateFileW(full.c_str(), access | FILE_READ_ATTRIBUTES, sharing, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file || !is_no_link(file.get()) || (truncate && !SetEndOfFile(file.get()))) return {};
+    return file;
+}
+
+bool delete_open_file(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+}  // namespace common
