@@ -1,0 +1,80 @@
+#include "ipc/helper_pipe.h"
+
+#include <aclapi.h>
+
+#include "ipc/last_error.h"
+
+namespace ipc {
+namespace {
+
+constexpr DWORD kDefaultTimeoutMs = 200;
+
+Bytes well_known_sid(WELL_KNOWN_SID_TYPE type) {
+    Bytes sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    return CreateWellKnownSid(type, nullptr, sid.data(), &size) ? sid : Bytes();
+}
+
+EXPLICIT_ACCESSW grant(Bytes& sid, TRUSTEE_TYPE type, DWORD access) {
+    EXPLICIT_ACCESSW entry{access, GRANT_ACCESS, NO_INHERITANCE};
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = type;
+    entry.Trustee.ptstrName = reinterpret_cast<wchar_t*>(sid.data());
+    return entry;
+}
+
+common::LocalMemory<PACL> pipe_access_list() {
+    Bytes system = well_known_sid(WinLocalSystemSid);
+    Bytes users = well_known_sid(WinAuthenticatedUserSid);
+    Bytes own = current_user_sid();
+    if (system.empty() || users.empty() || own.empty()) return {};
+
+    std::vector entries = {grant(system, TRUSTEE_IS_WELL_KNOWN_GROUP, FILE_ALL_ACCESS)};
+    if (!EqualSid(own.data(), system.data())) entries.push_back(grant(own, TRUSTEE_IS_USER, FILE_ALL_ACCESS));
+    entries.push_back(grant(users, TRUSTEE_IS_WELL_KNOWN_GROUP, kHelperPipeClientAccess));
+
+    common::LocalMemory<PACL> list;
+    SetLastError(SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, list.put()));
+    return list;
+}
+
+}  // namespace
+
+const wchar_t* helper_pipe_name() {
+    return LR"(\\.\pipe\lumrelhelper)";
+}
+
+common::Handle create_helper_pipe_instance(bool first) {
+    LastError error;
+    const common::LocalMemory<PACL> list = pipe_access_list();
+    SECURITY_DESCRIPTOR descriptor;
+    if (!list || !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, list.get(), FALSE)) {
+        return error.keep(common::Handle());
+    }
+
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    const DWORD open_mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    const DWORD pipe_mode = PIPE_TYPE_MESSAGE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+    const HANDLE pipe = CreateNamedPipeW(helper_pipe_name(), open_mode, pipe_mode, PIPE_UNLIMITED_INSTANCES,
+                                         kMaxFrameSize, kMaxFrameSize, kDefaultTimeoutMs, &attributes);
+    return error.keep(common::Handle(pipe));
+}
+
+Bytes current_user_sid() {
+    union {
+        TOKEN_USER user;
+        uint8_t room[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } information;
+    LastError error;
+    common::Handle token;
+    DWORD size = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+        !GetTokenInformation(token.get(), TokenUser, &information, sizeof information, &size)) {
+        return error.keep(Bytes());
+    }
+    const auto* sid = static_cast<const uint8_t*>(information.user.User.Sid);
+    return {sid, sid + GetLengthSid(information.user.User.Sid)};
+}
+
+}  // namespace ipc
