@@ -1,0 +1,54 @@
+// Files by UTF-8 path. They lie in folders that a user can write, so no call here follows a link unasked.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/handle.h"
+
+namespace lumrel {
+
+struct file_request {
+    std::string path;
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    DWORD flags = 0;
+    bool follow_links = false;  // only together with a user's rights
+    SECURITY_ATTRIBUTES* security = nullptr;
+};
+
+// With the service's own rights, shared for reading, writing and deletion. On failure GetLastError tells why.
+common::Handle lumrel_open(const file_request& request);
+
+// Opens a file as somebody would be allowed to: lumrel_open for the service, rights_of_token for a client.
+using user_rights = std::function<common::Handle(const file_request&)>;
+user_rights rights_of_token(common::Handle impersonation_token);
+
+inline constexpr size_t kLargestFile = 64 * 1024 * 1024;
+
+std::optional<std::string> lumrel_read_file(const std::string& path, const user_rights& rights = lumrel_open,
+                                            size_t limit = kLargestFile);
+
+// Who beside the service and administrators may read a file that the service writes. Nobody else may change it.
+enum class file_readers { service_only, all_users };
+
+// A new file in place of whatever had the name, so that nothing of a planted one lives on. Flushed to disk.
+bool lumrel_write_file(const std::string& path, std::string_view bytes, file_readers readers);
+common::Handle lumrel_create_file(const std::string& path, file_readers readers);
+
+// State that an earlier run left behind: nothing unless the service's account or Administrators own the file.
+std::optional<std::string> read_saved_state(const std::string& path);
+bool is_trusted_owner(PSID owner);
+
+// Also a read-only file.
+bool lumrel_unlink(const std::string& path);
+
+// One replacing move.
+bool lumrel_rename(const std::string& from, const std::string& to);
+
+// Whether something has that name.
+bool lumrel_access(const std::string& path);
+
+}  // namespace lumrel
