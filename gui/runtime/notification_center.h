@@ -3,7 +3,6 @@
 
 #include <condition_variable>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,11 +38,11 @@ private:
     };
     using Registrations = std::vector<std::shared_ptr<const Registration>>;
 
-    // A post in progress. A removal on its own thread nulls the recipient; nobody else changes the list.
+    // A post in progress.
     struct Delivery {
         std::thread::id thread;
         Registrations recipients;
-        std::vector<void*> observers;
+        Registrations removed;  // by its own callbacks; only its own thread touches this
     };
 
     Registrations::iterator find(void* observer, const char* name);
@@ -52,7 +51,7 @@ private:
     std::mutex mutex_;
     std::condition_variable delivery_ended_;
     Registrations registrations_;
-    std::list<Delivery> deliveries_;
+    std::vector<Delivery*> deliveries_;
 };
 
 // The process-wide centre: made on first use, never destroyed. The functions below work on it.
