@@ -43,7 +43,8 @@ bool size_buffer(BCRYPT_ALG_HANDLE provider, const wchar_t* property, Bytes& buf
 bool feed(BCRYPT_HASH_HANDLE hash, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
         const auto size = static_cast<ULONG>(std::min<size_t>(bytes.size(), MAXDWORD));
-        if (!succeeded(L"BCryptHashData", BCryptHashData(hash, const_cast<UCHAR*>(bytes.data()), size, 0))) return false;
+        if (!succeeded(L"BCryptHashData", BCryptHashData(hash, const_cast<UCHAR*>(bytes.data()), size, 0)))
+            return false;
         bytes = bytes.subspan(size);
     }
     return true;
@@ -58,15 +59,14 @@ std::string hash_bytes(std::span<const uint8_t> bytes, HashAlgorithm algorithm) 
     Bytes state;
     Bytes digest;
     common::Owner<BCRYPT_HASH_HANDLE, BCryptDestroyHash> hash;
-    const bool hashed =
-        succeeded(L"BCryptOpenAlgorithmProvider",
-                  BCryptOpenAlgorithmProvider(provider.put(), identifier_of(algorithm), nullptr, 0)) &&
-        size_buffer(provider.get(), BCRYPT_OBJECT_LENGTH, state) &&
-        size_buffer(provider.get(), BCRYPT_HASH_LENGTH, digest) &&
-        succeeded(L"BCryptCreateHash",
-                  BCryptCreateHash(provider.get(), hash.put(), state.data(), state.size(), nullptr, 0, 0)) &&
-        feed(hash.get(), bytes) &&
-        succeeded(L"BCryptFinishHash", BCryptFinishHash(hash.get(), digest.data(), digest.size(), 0));
+    const bool hashed = succeeded(L"BCryptOpenAlgorithmProvider",
+                                  BCryptOpenAlgorithmProvider(provider.put(), identifier_of(algorithm), nullptr, 0)) &&
+                        size_buffer(provider.get(), BCRYPT_OBJECT_LENGTH, state) &&
+                        size_buffer(provider.get(), BCRYPT_HASH_LENGTH, digest) &&
+                        succeeded(L"BCryptCreateHash", BCryptCreateHash(provider.get(), hash.put(), state.data(),
+                                                                        state.size(), nullptr, 0, 0)) &&
+                        feed(hash.get(), bytes) &&
+                        succeeded(L"BCryptFinishHash", BCryptFinishHash(hash.get(), digest.data(), digest.size(), 0));
     return hashed ? common::to_hex(digest) : std::string();
 }
 

@@ -54,7 +54,8 @@ const char* sharing_choice_reason_name(SharingChoiceReason reason) {
     switch (reason) {
         case SharingChoiceReason::no_interface: return "no interface to share on";
         case SharingChoiceReason::saved_address: return "the saved address";
-        case SharingChoiceReason::saved_interface: return "the saved interface; the saved address is not on it right now";
+        case SharingChoiceReason::saved_interface:
+            return "the saved interface; the saved address is not on it right now";
         case SharingChoiceReason::default_interface: return "the default interface";
         case SharingChoiceReason::saved_interface_unavailable:
             return "the default interface; the saved interface is not available";

@@ -29,6 +29,7 @@ bool is_valid_label(std::string_view text, size_t max_length) {
 }
 
 bool is_valid_file_name(std::string_view text) {
-    if (!is_valid_label_text(text, kLongestFileName, true) || text.starts_with(' ') || text.ends_with(' ')) return false;
+    if (!is_valid_label_text(text, kLongestFileName, true) || text.starts_with(' ') || text.ends_with(' '))
+        return false;
     return !is_device_name(text.substr(0, text.find('.')));
 }
