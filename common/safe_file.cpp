@@ -44,15 +44,16 @@ std::optional<std::vector<Handle>> pin_folders_above(const std::wstring& path) {
 
 }  // namespace
 
-Handle open_without_links(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition) {
+Handle open_without_links(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags,
+                          SECURITY_ATTRIBUTES* security) {
     const std::wstring full = full_path(path);
     const auto pinned = pin_folders_above(full);
     if (!pinned) return {};
 
     const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     if (truncate) disposition = disposition == CREATE_ALWAYS ? OPEN_ALWAYS : OPEN_EXISTING;
-    Handle file(CreateFileW(full.c_str(), access | FILE_READ_ATTRIBUTES, sharing, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle file(CreateFileW(full.c_str(), access | FILE_READ_ATTRIBUTES, sharing, security, disposition,
+                            flags | FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file || !is_no_link(file.get()) || (truncate && !SetEndOfFile(file.get()))) return {};
     return file;
 }

@@ -1,6 +1,7 @@
 // Snapshots of Windows' adapter list and route table.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "common/win32.h"
@@ -32,5 +33,7 @@ private:
 
 // Empty when the table cannot be read.
 std::vector<MIB_IPFORWARD_ROW2> read_routes(ADDRESS_FAMILY family);
+
+std::optional<MIB_IF_ROW2> read_interface(const NET_LUID& luid);
 
 }  // namespace lumrel

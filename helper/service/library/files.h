@@ -42,6 +42,9 @@ common::Handle lumrel_create_file(const std::string& path, file_readers readers)
 std::optional<std::string> read_saved_state(const std::string& path);
 bool is_trusted_owner(PSID owner);
 
+// Clears read-only, hidden and the like.
+bool file_set_normal_attributes(HANDLE file);
+
 // Also a read-only file.
 bool lumrel_unlink(const std::string& path);
 
@@ -50,5 +53,8 @@ bool lumrel_rename(const std::string& from, const std::string& to);
 
 // Whether something has that name.
 bool lumrel_access(const std::string& path);
+
+// For a path that a client named, which the service does not touch as itself. Being refused is not being missing.
+bool is_missing(const std::string& path, const user_rights& caller);
 
 }  // namespace lumrel

@@ -10,6 +10,9 @@ namespace lumrel {
 // Nothing for text that is not valid UTF-8 or holds a zero byte.
 std::optional<std::wstring> utf8_to_wide(std::string_view text);
 
+// With backslashes.
+std::wstring windows_path(std::string_view path);
+
 // The full path without a closing separator; nothing for an empty or over-long one. Does not touch the disk.
 std::optional<std::string> path_full(std::string_view path);
 

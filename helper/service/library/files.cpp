@@ -1,0 +1,160 @@
+#include "helper/service/library/files.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstring>
+#include <memory>
+
+#include "common/file.h"
+#include "common/safe_file.h"
+#include "helper/service/library/log.h"
+#include "helper/service/library/paths.h"
+#include "ipc/helper_pipe.h"
+#include "ipc/last_error.h"
+
+namespace lumrel {
+namespace {
+
+// Protected, so that the file inherits nothing from the user's folder: its owner then vouches for its contents.
+common::LocalMemory<PSECURITY_DESCRIPTOR> security_for(file_readers readers) {
+    ipc::Bytes own_sid = ipc::current_user_sid();
+    common::LocalMemory<wchar_t*> own_name;
+    if (own_sid.empty() || !ConvertSidToStringSidW(own_sid.data(), own_name.put())) return {};
+
+    std::wstring text = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + std::wstring(own_name.get()) + L")";
+    if (readers == file_readers::all_users) text += L"(A;;FR;;;AU)";
+    common::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor.put(), nullptr);
+    return descriptor;
+}
+
+bool has_trusted_owner(HANDLE file) {
+    PSID owner = nullptr;
+    common::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                           descriptor.put()) == ERROR_SUCCESS &&
+           is_trusted_owner(owner);
+}
+
+// Frees the name at once, also while a reader has the file open. Not every file system can.
+bool unlink_open_file(HANDLE file) {
+    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    DWORD delete_with_posix_semantics = 0x3;
+    return SetFileInformationByHandle(file, kFileDispositionInfoEx, &delete_with_posix_semantics, sizeof(DWORD));
+}
+
+bool move_open_file(HANDLE file, const std::wstring& target) {
+    const size_t name_size = target.size() * sizeof(wchar_t);
+    std::vector<char> storage(sizeof(FILE_RENAME_INFO) + name_size);
+    auto* const move = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    move->ReplaceIfExists = TRUE;
+    move->FileNameLength = static_cast<DWORD>(name_size);
+    std::memcpy(storage.data() + offsetof(FILE_RENAME_INFO, FileName), target.data(), name_size);
+    return SetFileInformationByHandle(file, FileRenameInfo, move, static_cast<DWORD>(storage.size()));
+}
+
+}  // namespace
+
+common::Handle lumrel_open(const file_request& request) {
+    const std::optional<std::wstring> path = utf8_to_wide(request.path);
+    if (!path || path->empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    // Should the name be a pipe's, its server may not act as the service.
+    const DWORD flags = request.flags | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS;
+    if (!request.follow_links) {
+        return common::open_without_links(*path, request.access, common::kShareEverything, request.disposition, flags,
+                                          request.security);
+    }
+    return common::Handle(CreateFileW(path->c_str(), request.access, common::kShareEverything, request.security,
+                                      request.disposition, flags, nullptr));
+}
+
+user_rights rights_of_token(common::Handle impersonation_token) {
+    return [token = std::make_shared<common::Handle>(std::move(impersonation_token))](const file_request& request) {
+        ipc::LastError error;
+        if (!*token) SetLastError(ERROR_NO_TOKEN);
+        if (!*token || !SetThreadToken(nullptr, token->get())) return error.keep(common::Handle());
+        common::Handle file = error.keep(lumrel_open(request));
+        if (!RevertToSelf()) lumrel_log(kFatal, "Cannot return to the service's own rights: %lu", GetLastError());
+        return file;
+    };
+}
+
+std::optional<std::string> lumrel_read_file(const std::string& path, const user_rights& rights, size_t limit) {
+    const common::Handle file = rights({.path = path});
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+    return common::read_all(file.get(), limit);
+}
+
+common::Handle lumrel_create_file(const std::string& path, file_readers readers) {
+    ipc::LastError error;
+    const auto descriptor = security_for(readers);
+    if (!descriptor) return error.keep(common::Handle());
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
+    lumrel_unlink(path);
+    return error.keep(lumrel_open(
+        {.path = path, .access = GENERIC_READ | GENERIC_WRITE, .disposition = CREATE_NEW, .security = &security}));
+}
+
+bool lumrel_write_file(const std::string& path, std::string_view bytes, file_readers readers) {
+    const common::Handle file = lumrel_create_file(path, readers);
+    if (file && common::write_all(file.get(), bytes) && FlushFileBuffers(file.get())) return true;
+    lumrel_log(kOrdinary, "Failed to write '%s': %lu", path.c_str(), GetLastError());
+    return false;
+}
+
+bool is_trusted_owner(PSID owner) {
+    if (!owner) return false;
+    if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return true;
+    ipc::Bytes own_sid = ipc::current_user_sid();
+    return !own_sid.empty() && EqualSid(owner, own_sid.data());
+}
+
+std::optional<std::string> read_saved_state(const std::string& path) {
+    const common::Handle file = lumrel_open({.path = path});
+    if (!file) return std::nullopt;
+    if (has_trusted_owner(file.get())) return common::read_all(file.get(), kLargestFile);
+    lumrel_log(kOrdinary, "Ignoring '%s': it does not belong to the service", path.c_str());
+    return std::nullopt;
+}
+
+bool file_set_normal_attributes(HANDLE file) {
+    FILE_BASIC_INFO facts{};  // times of zero stay as they are
+    facts.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &facts, sizeof facts);
+}
+
+bool lumrel_unlink(const std::string& path) {
+    if (const auto file = lumrel_open({.path = path, .access = FILE_WRITE_ATTRIBUTES})) {
+        file_set_normal_attributes(file.get());
+    }
+    const common::Handle file = lumrel_open({.path = path, .access = DELETE});
+    return file && (unlink_open_file(file.get()) || common::delete_open_file(file.get()));
+}
+
+bool lumrel_rename(const std::string& from, const std::string& to) {
+    // The target's folder is held open, so that it stays the link-free one that was checked.
+    const std::string target = path_full(to).value_or("");
+    const common::Handle folder =
+        lumrel_open({.path = path_dirname(target) + "/", .access = FILE_TRAVERSE, .flags = FILE_FLAG_BACKUP_SEMANTICS});
+    const common::Handle file = folder ? lumrel_open({.path = from, .access = DELETE}) : common::Handle();
+    if (file && move_open_file(file.get(), windows_path(target))) return true;
+    lumrel_log(kOrdinary, "Rename '%s'->'%s' failed: %lu", from.c_str(), to.c_str(), GetLastError());
+    return false;
+}
+
+bool lumrel_access(const std::string& path) {
+    const std::optional<std::wstring> wide = utf8_to_wide(path);
+    return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_missing(const std::string& path, const user_rights& caller) {
+    if (caller({.path = path, .access = FILE_READ_ATTRIBUTES, .flags = FILE_FLAG_BACKUP_SEMANTICS})) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+}  // namespace lumrel

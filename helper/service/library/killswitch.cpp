@@ -1,0 +1,100 @@
+#include "helper/service/library/killswitch.h"
+
+#include "helper/service/library/database.h"
+#include "helper/service/library/library.h"
+#include "helper/service/library/log.h"
+#include "helper/service/library/network_readings.h"
+#include "helper/service/library/process_control.h"
+#include "helper/service/library/system.h"
+
+namespace lumrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kLongestOutputLine = 1023;
+constexpr int kExitChecks = 20;
+constexpr auto kExitCheckInterval = 200ms;
+
+std::optional<DWORD> running_killswitch() {
+    return programs().haltmere.empty() ? std::nullopt : find_process_by_image_path(programs().haltmere);
+}
+
+std::optional<std::string> killswitch_uplink_adapter() {
+    for (const config_ptr& config : all_configs()) {
+        if (!config_is_running(*config) || !config->flags.has(config_flag::tun_mode)) continue;
+        if (auto name = adapter_name_for_address(config->sendthrough_ipv4)) return name;
+        if (auto name = adapter_name_for_address(config->sendthrough_ipv6)) return name;
+    }
+    return std::nullopt;
+}
+
+struct killswitch_start {
+    std::vector<std::string> arguments = {programs().haltmere};
+    std::string description = "immediate";
+};
+
+killswitch_start plan_start() {
+    killswitch_start plan;
+    if (running_tun_config_count() == 0) return plan;
+
+    plan.arguments.insert(plan.arguments.end(), {"--tunnel", "wintun"});
+    plan.description = "watching the tunnel";
+    if (const std::optional<std::string> uplink = killswitch_uplink_adapter()) {
+        plan.arguments.insert(plan.arguments.end(), {"--uplink", *uplink});
+        plan.description += " and the uplink " + *uplink;
+    } else {
+        lumrel_log(kOrdinary, "No uplink adapter for the killswitch; watching the tunnel only");
+    }
+    return plan;
+}
+
+void killswitch_log_reader(lumrel_process& process) {
+    while (const auto line = process_read_line_blocking(process, kLongestOutputLine)) {
+        if (!line->empty()) lumrel_log(kOrdinary, "killswitch: %s", line->c_str());
+    }
+    lumrel_log(kOrdinary, "killswitch (pid %lu) closed its output", process.id);
+}
+
+void start_killswitch_log_reader(lumrel_process process) {
+    const auto shared = std::make_shared<lumrel_process>(std::move(process));
+    if (!start_thread([shared] { killswitch_log_reader(*shared); })) {
+        lumrel_log(kOrdinary, "Could not start the killswitch log reader");
+    }
+}
+
+}  // namespace
+
+bool lumrel_start_killswitch() {
+    lumrel_init();
+    if (running_killswitch()) return true;
+
+    const killswitch_start plan = plan_start();
+    std::optional<lumrel_process> process = process_exec(plan.arguments);
+    if (!process) return false;
+    lumrel_log(kOrdinary, "Started the killswitch (pid %lu, %s)", process->id, plan.description.c_str());
+    start_killswitch_log_reader(std::move(*process));
+    return true;
+}
+
+bool lumrel_stop_killswitch() {
+    const std::optional<DWORD> pid = running_killswitch();
+    if (!pid) return true;
+    lumrel_log(kOrdinary, "Stopping the killswitch (pid %lu)", *pid);
+
+    bool asked = false;
+    for (int check = 0; check < kExitChecks && pid_is_running(*pid); ++check) {
+        // One that has only just started has no window yet.
+        asked = asked || process_close_windows(*pid);
+        if (pid_is_running(*pid)) lumrel_msleep(kExitCheckInterval);
+    }
+    if (!pid_is_running(*pid)) return true;
+    lumrel_log(kOrdinary, "The killswitch (pid %lu) did not exit within 4 s", *pid);
+    return false;
+}
+
+bool lumrel_killswitch_active() {
+    return running_killswitch().has_value();
+}
+
+}  // namespace lumrel
