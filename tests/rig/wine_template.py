@@ -14,6 +14,7 @@ WINESERVER = "/usr/lib/wine/wineserver64"
 DISABLED_DLLS = "mscoree,mshtml,winemenubuilder.exe="
 
 # Liberation Sans has the widths that Windows' dialog fonts lead the layouts to expect.
+# The overrides make a stand-in for a system DLL take effect just by lying in the program's folder.
 REGISTRY = r"""REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
@@ -24,6 +25,11 @@ REGISTRY = r"""REGEDIT4
 "MS Shell Dlg"="Liberation Sans"
 "MS Shell Dlg 2"="Liberation Sans"
 "Tahoma"="Liberation Sans"
+
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"iphlpapi"="native,builtin"
+"mapi32"="native,builtin"
+"wininet"="native,builtin"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
