@@ -1,0 +1,28 @@
+// Deletes the default routes that lead past the tunnel, and remembers enough to undo that.
+#pragma once
+
+#include "killswitch/watched_adapters.h"
+
+namespace killswitch {
+
+class Blocker {
+public:
+    Blocker(System& system, const WatchedAdapters& adapters, std::vector<common::IpAddress> exception_addresses)
+        : system_(system), adapters_(adapters), exception_addresses_(std::move(exception_addresses)) {}
+
+    void block_default_routes(Family family);
+    void restore_routes();
+
+    size_t deleted_count() const { return deleted_routes_.size(); }
+
+private:
+    void add_exception_routes(const Adapter& adapter, const Route& deleted);
+
+    System& system_;
+    const WatchedAdapters& adapters_;
+    std::vector<common::IpAddress> exception_addresses_;
+    std::vector<Route> deleted_routes_;
+    std::vector<Route> exception_routes_;  // only those that this program created
+};
+
+}  // namespace killswitch

@@ -1,0 +1,111 @@
+#include "killswitch/ip_helper.h"
+
+#include <span>
+
+#include "common/adapter_list.h"
+#include "common/console.h"
+#include "common/format.h"
+#include "common/socket.h"
+#include "common/utf.h"
+
+namespace killswitch {
+namespace {
+
+static_assert(kAlreadyExists == ERROR_OBJECT_ALREADY_EXISTS);
+
+common::IpAddress address_of(const SOCKADDR_INET& address) {
+    return common::to_ip_address(reinterpret_cast<const sockaddr*>(&address)).value_or(common::IpAddress{});
+}
+
+SOCKADDR_INET next_hop_of(const Route& route) {
+    SOCKADDR_INET next_hop = common::to_socket_address(route.next_hop);
+    next_hop.Ipv6.sin6_scope_id = route.next_hop_zone;
+    return next_hop;
+}
+
+// Whatever made the route, only a static one can be created.
+MIB_IPFORWARD_ROW2 to_row(const Route& route) {
+    MIB_IPFORWARD_ROW2 row;
+    InitializeIpForwardEntry(&row);
+    row.InterfaceLuid.Value = route.luid;
+    row.DestinationPrefix = {common::to_socket_address(route.destination), static_cast<UINT8>(route.prefix_length)};
+    row.NextHop = next_hop_of(route);
+    row.Metric = route.metric;
+    row.Protocol = static_cast<NL_ROUTE_PROTOCOL>(kProtocolNetMgmt);
+    return row;
+}
+
+}  // namespace
+
+Route to_route(const MIB_IPFORWARD_ROW2& row) {
+    return {
+        .luid = row.InterfaceLuid.Value,
+        .interface_index = row.InterfaceIndex,
+        .destination = address_of(row.DestinationPrefix.Prefix),
+        .prefix_length = row.DestinationPrefix.PrefixLength,
+        .next_hop = address_of(row.NextHop),
+        .next_hop_zone = static_cast<uint32_t>(row.NextHop.si_family == AF_INET6 ? row.NextHop.Ipv6.sin6_scope_id : 0),
+        .metric = row.Metric,
+        .protocol = static_cast<uint32_t>(row.Protocol),
+        .loopback = row.Loopback != FALSE};
+}
+
+Reading<std::vector<Adapter>> IpHelper::adapters() {
+    const common::AdapterList list(AF_UNSPEC,
+                                   GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_INCLUDE_GATEWAYS);
+    Reading<std::vector<Adapter>> reading{.error = list.error()};
+    for (const IP_ADAPTER_ADDRESSES* adapter : list) {
+        reading.value.push_back({.name = adapter->AdapterName,
+                                 .friendly_name = common::to_utf8(adapter->FriendlyName),
+                                 .description = common::to_utf8(adapter->Description),
+                                 .luid = adapter->Luid.Value,
+                                 .index = adapter->IfIndex,
+                                 .up = adapter->OperStatus == IfOperStatusUp,
+                                 .loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK});
+    }
+    return reading;
+}
+
+Reading<std::vector<Route>> IpHelper::routes(Family family) {
+    common::Owner<MIB_IPFORWARD_TABLE2*, FreeMibTable> table;
+    Reading<std::vector<Route>> reading{.error =
+                                            GetIpForwardTable2(family == Family::v4 ? AF_INET : AF_INET6, table.put())};
+    if (reading.error) return reading;
+    for (const auto& row : std::span(table.get()->Table, table.get()->NumEntries))
+        reading.value.push_back(to_route(row));
+    return reading;
+}
+
+Reading<int> IpHelper::neighbor_state(const Route& route) {
+    MIB_IPNET_ROW2 row{};
+    row.Address = next_hop_of(route);
+    row.InterfaceLuid.Value = route.luid;
+    const ErrorCode error = GetIpNetEntry2(&row);
+    return {row.State, error};
+}
+
+ErrorCode IpHelper::create_route(const Route& route) {
+    const MIB_IPFORWARD_ROW2 row = to_row(route);
+    return CreateIpForwardEntry2(&row);
+}
+
+ErrorCode IpHelper::delete_route(const Route& route) {
+    const MIB_IPFORWARD_ROW2 row = to_row(route);
+    return DeleteIpForwardEntry2(&row);
+}
+
+std::string IpHelper::lower_case(const std::string& text) {
+    std::wstring wide = common::to_wide(text);
+    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return common::to_utf8(wide);
+}
+
+void IpHelper::log(const std::string& line) {
+    if (line.empty()) return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    common::print_line(
+        common::format("%02u:%02u:%02u.%03u %s", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, line.c_str()));
+}
+
+}  // namespace killswitch

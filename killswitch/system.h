@@ -1,0 +1,50 @@
+// All that the kill switch's decisions need of Windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "killswitch/route.h"
+
+namespace killswitch {
+
+// A Windows error code; zero is success.
+using ErrorCode = uint32_t;
+inline constexpr ErrorCode kAlreadyExists = 5010;
+
+template <typename Value>
+struct Reading {
+    Value value{};  // empty after an error
+    ErrorCode error = 0;
+};
+
+struct Adapter {
+    std::string name;  // permanent, unlike the friendly name
+    std::string friendly_name;
+    std::string description;
+    Luid luid = 0;
+    uint32_t index = 0;
+    bool up = false;
+    bool loopback = false;
+};
+
+class System {
+public:
+    virtual ~System() = default;
+
+    virtual Reading<std::vector<Adapter>> adapters() = 0;
+    virtual Reading<std::vector<Route>> routes(Family family) = 0;
+
+    // The state of the route's next hop in the neighbour table.
+    virtual Reading<int> neighbor_state(const Route& route) = 0;
+
+    virtual ErrorCode create_route(const Route& route) = 0;
+    virtual ErrorCode delete_route(const Route& route) = 0;
+
+    // Adapter names are in the user's language, so ASCII's rules do not suffice.
+    virtual std::string lower_case(const std::string& text) = 0;
+
+    virtual void log(const std::string& line) = 0;
+};
+
+}  // namespace killswitch

@@ -1,0 +1,165 @@
+#include "killswitch/kill_switch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "common/text.h"
+
+namespace killswitch {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr Luid kEthernet = 1;
+constexpr Luid kTunnel = 2;
+
+Route route(Luid luid, const char* destination, int prefix_length, const char* next_hop) {
+    return {.luid = luid,
+            .interface_index = static_cast<uint32_t>(luid),
+            .destination = *common::IpAddress::parse(destination),
+            .prefix_length = prefix_length,
+            .next_hop = *common::IpAddress::parse(next_hop),
+            .metric = 25,
+            .protocol = 19};
+}
+
+// A computer with an uplink and a working tunnel.
+struct FakeSystem : System {
+    Reading<std::vector<Adapter>> adapters() override { return adapter_list; }
+    Reading<std::vector<Route>> routes(Family family) override {
+        if (table_error) return {.error = table_error};
+        std::vector<Route> rows = table;
+        std::erase_if(rows, [&](const Route& row) { return row.destination.is_v6 != (family == Family::v6); });
+        return {rows};
+    }
+    Reading<int> neighbor_state(const Route&) override { return neighbor; }
+    ErrorCode create_route(const Route& row) override {
+        if (!change_error) table.push_back(row);
+        return change_error;
+    }
+    ErrorCode delete_route(const Route& row) override {
+        if (!change_error) std::erase_if(table, [&](const Route& known) { return same_route(known, row); });
+        return change_error;
+    }
+    std::string lower_case(const std::string& text) override { return common::lower(text); }
+    void log(const std::string& line) override { lines.push_back(line); }
+
+    Lines take_lines() { return std::exchange(lines, {}); }
+
+    Reading<std::vector<Adapter>> adapter_list{
+        {{"{E}", "Ethernet", "Intel", kEthernet, 1, true}, {"{T}", "VPN", "WinTun Tunnel", kTunnel, 2, true}}};
+    std::vector<Route> table{route(kEthernet, "0.0.0.0", 0, "192.168.1.1"), route(kTunnel, "0.0.0.0", 1, "0.0.0.0")};
+    Reading<int> neighbor{5};
+    ErrorCode table_error = 0;
+    ErrorCode change_error = 0;
+    Lines lines;
+};
+
+struct Watching : testing::Test {
+    void SetUp() override {
+        kill_switch.evaluate("start");
+        first_lines = system.take_lines();
+    }
+
+    FakeSystem system;
+    KillSwitch kill_switch{system, {.tunnel_pattern = "wintun", .uplink_name = "ethernet"}};
+    Lines first_lines;
+};
+
+TEST(Options, AreReportedAsTheyWereUnderstood) {
+    const std::pair<Lines, Lines> cases[] = {
+        {{"--tunnel", "WinTun", "--uplink", "Ethernet 2"},
+         {"starting, watching tunnel adapters matching 'wintun' and the uplink 'Ethernet 2', 0 exception(s)"}},
+        {{"--uplink", "x"}, {"starting, immediate mode, 0 exception(s)", "ignoring --uplink: it needs --tunnel"}},
+        {{"10.0.0.1", "fe80::1", "fe80::1%2", "--tunnel"},
+         {"ignoring parameter fe80::1%2", "ignoring parameter --tunnel", "starting, immediate mode, 2 exception(s)"}},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        FakeSystem system;
+        read_options(arguments, system);
+        EXPECT_EQ(system.lines, expected);
+    }
+}
+
+TEST_F(Watching, TellsWhatItFoundOnceAndThenOnlyWhatChanged) {
+    EXPECT_EQ(
+        first_lines,
+        (Lines{"adapter up: Ethernet (Intel, if 1)", "gateways: 192.168.1.1 on if 1: Reachable",
+               "tunnel routes present (1 tunnel adapter(s) up); trigger: start",
+               "routes v4: 0.0.0.0/0 via 192.168.1.1 if 1 metric 25 Dhcp; 0.0.0.0/1 via 0.0.0.0 if 2 metric 25 Dhcp",
+               "routes v6: none", "uplink up: Ethernet"}));
+    system.neighbor = {4};
+    kill_switch.evaluate("poll");
+    system.neighbor = {.error = 1168};
+    system.adapter_list.value[0].luid = system.table[0].luid = 7;
+    kill_switch.evaluate("poll");
+    system.adapter_list = {.error = 111};
+    kill_switch.evaluate("poll");
+    kill_switch.stop();
+    EXPECT_EQ(system.lines,
+              (Lines{"gateways: 192.168.1.1 on if 1: no entry (1168)",
+                     "uplink re-dialed: Ethernet is a new interface instance", "GetAdaptersAddresses failed: 111",
+                     "stopping, not armed: nothing to put back", "stopped"}));
+}
+
+TEST(Arming, FollowsEveryLossOfTunnelOrUplink) {
+    const std::pair<void (*)(FakeSystem&), std::string> cases[] = {
+        {[](FakeSystem& system) { system.table.pop_back(); }, "the tunnel's routes are gone"},
+        {[](FakeSystem& system) { system.table[1] = route(kTunnel, "::", 1, "::"); }, "the tunnel's routes are gone"},
+        {[](FakeSystem& system) { system.adapter_list.value[1].up = false; }, "the tunnel's routes are gone"},
+        {[](FakeSystem& system) { system.table_error = 8; }, "the tunnel's routes are gone"},
+        {[](FakeSystem& system) { system.table[0].prefix_length = 8; }, "the uplink 'Ethernet' has no default route"},
+        {[](FakeSystem& system) { system.adapter_list.value[0].up = false; }, "the uplink 'Ethernet' is gone"},
+    };
+    for (const auto& [spoil, reason] : cases) {
+        FakeSystem system;
+        KillSwitch kill_switch(system, {.tunnel_pattern = "wintun", .uplink_name = "Ethernet"});
+        kill_switch.evaluate("start");
+        spoil(system);
+        kill_switch.evaluate("poll");
+        EXPECT_EQ(std::ranges::count(system.lines, "armed: " + reason + "; trigger: poll"), 1) << reason;
+    }
+}
+
+TEST(Arming, DoesNotFollowAnUplinkThatWasNeverUp) {
+    FakeSystem system;
+    KillSwitch kill_switch(system, {.tunnel_pattern = "wintun", .uplink_name = "Wi-Fi"});
+    kill_switch.evaluate("start");
+    kill_switch.evaluate("poll");
+    EXPECT_FALSE(kill_switch.armed());
+    EXPECT_EQ(system.lines.back(), "uplink not up at start (the uplink 'Wi-Fi' is gone); watching the tunnel only");
+}
+
+TEST(Blocking, SparesTunnelsLoopbackAndTheTapAdapter) {
+    FakeSystem system;
+    system.adapter_list.value.push_back({"{L}", "Loopback", "", 3, 3, true, true});
+    system.adapter_list.value.push_back({"{A}", "Tap", "TAP-Windows Adapter V9", 4, 4, true});
+    for (const Luid luid : {2, 3, 4}) system.table.push_back(route(luid, "0.0.0.0", 0, "10.0.0.1"));
+    KillSwitch(system, {}).evaluate("start");
+    EXPECT_EQ(system.table.size(), 4U);
+    EXPECT_EQ(std::ranges::count(system.table, kEthernet, &Route::luid), 0);
+}
+
+TEST_F(Watching, RetriesAFailedDeletionAndReportsAFailedRestore) {
+    const Route uplink = system.table[0];
+    const std::string text = "0.0.0.0/0 via 192.168.1.1 if 1 metric 25 Dhcp";
+    const Route tunnel = system.table[1];
+    system.table.pop_back();
+    system.change_error = 5;
+    kill_switch.route_changed(RouteChange::deleted, tunnel);
+    EXPECT_EQ(system.take_lines().back(), "deleting " + text + " on Ethernet failed: 5");
+
+    system.change_error = 0;
+    kill_switch.route_changed(RouteChange::added, tunnel);
+    kill_switch.route_changed(RouteChange::added, uplink);
+    system.change_error = 87;
+    kill_switch.stop();
+    EXPECT_EQ(system.lines, (Lines{"route added 0.0.0.0/1 via 0.0.0.0 if 2 metric 25 Dhcp (noted)",
+                                   "deleted " + text + " on Ethernet", "stopping, armed: putting 1 route(s) back",
+                                   "restoring " + text + " failed: 87", "stopped"}));
+}
+
+}  // namespace
+}  // namespace killswitch
