@@ -24,9 +24,9 @@ std::string to_ansi_path(const std::wstring& path) {
 template <typename Char, typename Convert>
 ULONG send_with(SendMail<Char>* send, const Mail& mail, Convert convert_text, Convert convert_path) {
     using Text = std::basic_string<Char>;
-    const Text subject = convert_text(mail.subject);
-    const Text body = convert_text(mail.body);
-    const Text address = convert_text(*mail.recipient);
+    const Text& subject = convert_text(mail.subject);
+    const Text& body = convert_text(mail.body);
+    const Text& address = convert_text(*mail.recipient);
     std::vector<Text> paths;
     for (const std::wstring& attachment : mail.attachments) paths.push_back(convert_path(attachment));
 
