@@ -21,9 +21,8 @@ StopWindow::Outcome StopWindow::create(const wchar_t* name) {
 
 WaitResult StopWindow::wait(std::initializer_list<HANDLE> handles, std::optional<std::chrono::milliseconds> limit) {
     const auto count = static_cast<DWORD>(handles.size());
-    const DWORD result =
-        MsgWaitForMultipleObjects(count, handles.begin(), FALSE, limit ? static_cast<DWORD>(limit->count()) : INFINITE,
-                                  QS_ALLINPUT);
+    const DWORD result = MsgWaitForMultipleObjects(count, handles.begin(), FALSE,
+                                                   limit ? static_cast<DWORD>(limit->count()) : INFINITE, QS_ALLINPUT);
     if (result < WAIT_OBJECT_0 + count) return {WaitResult::signalled, result - WAIT_OBJECT_0};
     if (result == WAIT_TIMEOUT) return {WaitResult::timed_out};
     if (result != WAIT_OBJECT_0 + count) return {WaitResult::failed};
