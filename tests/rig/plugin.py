@@ -1,4 +1,4 @@
-"""The rig's side of pytest: the `world` and `wine` fixtures, evidence of failures, and the closing count."""
+"""The rig's side of pytest: the fixtures, evidence of failures, and the closing count."""
 
 import collections
 import re
@@ -6,6 +6,7 @@ import shutil
 
 import pytest
 
+from .desktop import Desktop
 from .paths import BUILD
 from .world import World
 
@@ -24,6 +25,11 @@ def world(request):
 @pytest.fixture
 def wine(world):
     return world.wine
+
+
+@pytest.fixture
+def desktop(wine):
+    return Desktop(wine)
 
 
 def pytest_configure(config):

@@ -1,0 +1,90 @@
+// The Windows end of the rig's Desktop: answers one JSON request per line about the windows on the screen.
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "common/utf.h"
+#include "common/win32.h"
+
+#include <commctrl.h>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr UINT kAnswerLimitMs = 60'000;
+
+template <typename Second = LPARAM>
+LRESULT send(HWND window, UINT message, WPARAM wparam = 0, Second lparam = {}) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wparam, (LPARAM)lparam, SMTO_NORMAL, kAnswerLimitMs, &result);
+    return static_cast<LRESULT>(result);
+}
+
+std::string text_of(HWND window) {
+    std::wstring text(send(window, WM_GETTEXTLENGTH) + 1, L'\0');
+    send(window, WM_GETTEXT, text.size(), text.data());
+    return common::to_utf8(text.c_str());
+}
+
+json describe(HWND window) {
+    wchar_t window_class[256] = {};
+    GetClassNameW(window, window_class, static_cast<int>(std::size(window_class)));
+    RECT box{};
+    GetWindowRect(window, &box);
+    return {{"handle", reinterpret_cast<uintptr_t>(window)},
+            {"kind", common::to_utf8(window_class)},
+            {"text", text_of(window)},
+            {"id", GetDlgCtrlID(window)},
+            {"box", {box.left, box.top, box.right, box.bottom}},
+            {"visible", IsWindowVisible(window) != FALSE},
+            {"enabled", IsWindowEnabled(window) != FALSE}};
+}
+
+// The visible descendants; of no window, the visible top-level windows.
+json list_windows(HWND parent) {
+    json found = json::array();
+    const WNDENUMPROC add = [](HWND window, LPARAM list) {
+        if (IsWindowVisible(window)) reinterpret_cast<json*>(list)->push_back(describe(window));
+        return TRUE;
+    };
+    EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+json list_items(HWND window, UINT count_message, UINT text_message) {
+    json items = json::array();
+    for (LRESULT index = 0, count = send(window, count_message); index < count; ++index) {
+        wchar_t text[1024] = {};
+        send(window, text_message, index, text);
+        items.push_back(common::to_utf8(text));
+    }
+    return items;
+}
+
+json answer(const json& request) {
+    const std::string action = request.at("action");
+    const auto window = reinterpret_cast<HWND>(request.value("handle", uintptr_t{0}));
+    const UINT message = request.value("message", 0U);
+    const WPARAM wparam = request.value("wparam", LPARAM{0});
+    const LPARAM lparam = request.value("lparam", LPARAM{0});
+    const std::wstring text = common::to_wide(request.value("text", ""));
+
+    if (action == "list") return list_windows(window);
+    if (action == "describe") return describe(window);
+    if (action == "find") return reinterpret_cast<uintptr_t>(FindWindowW(text.c_str(), nullptr));
+    if (action == "combo_items") return list_items(window, CB_GETCOUNT, CB_GETLBTEXT);
+    if (action == "list_items") return list_items(window, LB_GETCOUNT, LB_GETTEXT);
+    if (action == "set_text") return send(window, WM_SETTEXT, 0, text.c_str());
+    if (action == "post") return PostMessageW(window, message, wparam, lparam);
+    if (action == "raise") return SetForegroundWindow(GetAncestor(window, GA_ROOT));
+    if (action == "is_in_front") return GetForegroundWindow() == GetAncestor(window, GA_ROOT);
+    return send(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int wmain(int, wchar_t**) {
+    SetProcessDPIAware();
+    for (std::string line; std::getline(std::cin, line);) std::cout << answer(json::parse(line)).dump() << std::endl;
+    return 0;
+}
