@@ -1,10 +1,11 @@
-// Typed reads of a JSON object's members that never throw. A member of another type counts as absent.
+// Typed reads of a JSON object's members. A member of another type counts as absent.
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,3 +25,10 @@ std::string json_string_at(const nlohmann::json& document, std::string_view key)
 bool json_flag_at(const nlohmann::json& document, std::string_view key);
 // The member's elements; none unless it is an array.
 std::span<const nlohmann::json> json_elements_at(const nlohmann::json& document, std::string_view key);
+
+// For the readers of stored objects, whose errors name what is missing.
+template <typename Value>
+Value required(std::optional<Value> value, const char* error) {
+    if (!value) throw std::invalid_argument(error);
+    return *std::move(value);
+}

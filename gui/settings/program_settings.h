@@ -61,6 +61,7 @@ VELQUIN_QUIET_SWITCH(bypass_vpn, "BypassVPN")
 namespace setting_key {
 inline constexpr std::string_view branded_api_server_index = "BrandedAPIServerIndex";
 inline constexpr std::string_view install_uuid = "InstallUUID";
+inline constexpr std::string_view relay_through_current_system_proxy = "RelayThroughCurrentSystemProxy";
 }  // namespace setting_key
 
 int settings_get_branded_api_server_index();

@@ -10,21 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "gui/runtime/transfer_rate_meter.h"
+#include "gui/settings/model/address_families.h"
 #include "gui/settings/model/connection_control.h"
 #include "gui/settings/model/connection_type.h"
 #include "gui/settings/model/property.h"
 #include "gui/settings/model/secret.h"
-#include "gui/settings/model/transfer_rate_meter.h"
 
 class Server;
-
-// The IP versions by which a connection's remote end is reached.
-struct AddressFamilies {
-    bool ipv4 = false;
-    bool ipv6 = false;
-
-    bool operator==(const AddressFamilies&) const = default;
-};
 
 // How a configuration asks for the system proxy to be set. Several fixed proxies count as None.
 enum class ProxyDirective { None = 0, Single = 1, Pac = 2 };

@@ -1,6 +1,7 @@
 // One server of the VPN service: what the API says about it, how it was used and pinged, and its connections.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,8 @@ public:
     nlohmann::json to_json() const;
 
     // Merges a freshly received copy, which loses its connections. Those with known ids stay the same objects.
-    // Withdrawn ones that are running are stopped and waited for, 30 s at most.
-    void update_from(Server& fresh);
+    // Withdrawn ones that are running are stopped and waited for.
+    void update_from(Server& fresh, std::chrono::milliseconds wait_limit = std::chrono::seconds(30));
 
     // The account, for example owner<APIServer>(); null when it is gone.
     template <typename Owner = ServerOwner>
@@ -107,7 +108,7 @@ private:
 
     ConnectionList take_connections();
     // Returns the connections that were withdrawn.
-    ConnectionList merge_connections(ConnectionList received);
+    ConnectionList merge_connections(const ConnectionList& received);
 
     const std::weak_ptr<ServerOwner> owner_;
 
