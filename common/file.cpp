@@ -10,10 +10,18 @@ namespace {
 constexpr DWORD kReadSize = 64 * 1024;
 constexpr size_t kLargestWrite = 1 << 30;
 
-bool write_and_flush(const std::wstring& path, std::string_view bytes) {
-    const Handle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file && write_all(file.get(), bytes) && FlushFileBuffers(file.get());
+// Nothing when every stage worked.
+std::optional<ReplaceStage> write_and_move(const std::wstring& temporary, const std::wstring& path,
+                                           std::string_view bytes) {
+    Handle file(
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return ReplaceStage::creation;
+    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) return ReplaceStage::writing;
+    file.reset();
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return ReplaceStage::moving;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -51,16 +59,16 @@ bool write_all(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-bool replace_file(const std::wstring& path, std::string_view bytes) {
+bool replace_file(const std::wstring& path, std::string_view bytes, ReplaceStage* failed_stage) {
     if (path.empty()) {
+        if (failed_stage) *failed_stage = ReplaceStage::creation;
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
     const std::wstring temporary = path + L".tmp";
-    if (write_and_flush(temporary, bytes) &&
-        MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
-    }
+    const auto failure = write_and_move(temporary, path, bytes);
+    if (!failure) return true;
+    if (failed_stage) *failed_stage = *failure;
     const DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());
     SetLastError(error);

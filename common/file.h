@@ -17,7 +17,9 @@ std::optional<std::string> read_file(const std::wstring& path, size_t limit = SI
 
 bool write_all(HANDLE file, std::string_view bytes);
 
+enum class ReplaceStage { creation, writing, moving };
+
 // Writes and flushes `path` + ".tmp", then moves it into place: a crash leaves the old or the new contents.
-bool replace_file(const std::wstring& path, std::string_view bytes);
+bool replace_file(const std::wstring& path, std::string_view bytes, ReplaceStage* failed_stage = nullptr);
 
 }  // namespace common

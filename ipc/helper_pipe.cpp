@@ -61,7 +61,7 @@ common::Handle create_helper_pipe_instance(bool first) {
     return error.keep(common::Handle(pipe));
 }
 
-Bytes current_user_sid() {
+Bytes process_user_sid(HANDLE process) {
     union {
         TOKEN_USER user;
         uint8_t room[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
@@ -69,12 +69,16 @@ Bytes current_user_sid() {
     LastError error;
     common::Handle token;
     DWORD size = 0;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+    if (!OpenProcessToken(process, TOKEN_QUERY, token.put()) ||
         !GetTokenInformation(token.get(), TokenUser, &information, sizeof information, &size)) {
         return error.keep(Bytes());
     }
     const auto* sid = static_cast<const uint8_t*>(information.user.User.Sid);
     return {sid, sid + GetLengthSid(information.user.User.Sid)};
+}
+
+Bytes current_user_sid() {
+    return process_user_sid(GetCurrentProcess());
 }
 
 }  // namespace ipc

@@ -17,7 +17,8 @@ const wchar_t* helper_pipe_name();
 // On failure the handle is empty and GetLastError tells why.
 common::Handle create_helper_pipe_instance(bool first);
 
-// The SID of the user that this process runs as; empty on failure.
+// The SID of the user that a process, or this one, runs as; empty on failure.
+Bytes process_user_sid(HANDLE process);
 Bytes current_user_sid();
 
 }  // namespace ipc
