@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include "ipc/access_entry.h"
 #include "ipc/last_error.h"
 
 namespace ipc {
@@ -9,29 +10,17 @@ namespace {
 
 constexpr DWORD kDefaultTimeoutMs = 200;
 
-Bytes well_known_sid(WELL_KNOWN_SID_TYPE type) {
-    Bytes sid(SECURITY_MAX_SID_SIZE);
-    DWORD size = SECURITY_MAX_SID_SIZE;
-    return CreateWellKnownSid(type, nullptr, sid.data(), &size) ? sid : Bytes();
-}
-
-EXPLICIT_ACCESSW grant(Bytes& sid, TRUSTEE_TYPE type, DWORD access) {
-    EXPLICIT_ACCESSW entry{access, GRANT_ACCESS, NO_INHERITANCE};
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = type;
-    entry.Trustee.ptstrName = reinterpret_cast<wchar_t*>(sid.data());
-    return entry;
-}
-
 common::LocalMemory<PACL> pipe_access_list() {
     Bytes system = well_known_sid(WinLocalSystemSid);
     Bytes users = well_known_sid(WinAuthenticatedUserSid);
     Bytes own = current_user_sid();
     if (system.empty() || users.empty() || own.empty()) return {};
 
-    std::vector entries = {grant(system, TRUSTEE_IS_WELL_KNOWN_GROUP, FILE_ALL_ACCESS)};
-    if (!EqualSid(own.data(), system.data())) entries.push_back(grant(own, TRUSTEE_IS_USER, FILE_ALL_ACCESS));
-    entries.push_back(grant(users, TRUSTEE_IS_WELL_KNOWN_GROUP, kHelperPipeClientAccess));
+    std::vector entries = {access_entry(system, GRANT_ACCESS, FILE_ALL_ACCESS)};
+    if (!EqualSid(own.data(), system.data())) {
+        entries.push_back(access_entry(own, GRANT_ACCESS, FILE_ALL_ACCESS, TRUSTEE_IS_USER));
+    }
+    entries.push_back(access_entry(users, GRANT_ACCESS, kHelperPipeClientAccess));
 
     common::LocalMemory<PACL> list;
     SetLastError(SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, list.put()));

@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
-#include "common/handle.h"
 #include "ipc/last_error.h"
 
 namespace ipc {
 namespace {
 
 using namespace std::chrono_literals;
-
-common::ServiceHandle open_helper_service(DWORD access) {
-    LastError error;
-    const common::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    return error.keep(
-        common::ServiceHandle(manager ? OpenServiceW(manager.get(), kHelperServiceName, access) : nullptr));
-}
 
 bool fail_with(DWORD code) {
     SetLastError(code);
@@ -39,9 +31,15 @@ bool bring_up(SC_HANDLE service) {
 
 }  // namespace
 
+common::ServiceHandle open_service(const wchar_t* name, DWORD access) {
+    LastError error;
+    const common::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    return error.keep(common::ServiceHandle(manager ? OpenServiceW(manager.get(), name, access) : nullptr));
+}
+
 int query_helper_service() {
     LastError error;
-    const common::ServiceHandle service = open_helper_service(SERVICE_QUERY_STATUS);
+    const common::ServiceHandle service = open_service(kHelperServiceName, SERVICE_QUERY_STATUS);
     if (!service) {
         return error.keep(GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? kServiceMissing : kServiceStateUnknown);
     }
@@ -52,7 +50,7 @@ int query_helper_service() {
 
 bool start_helper_service() {
     LastError error;
-    const common::ServiceHandle service = open_helper_service(SERVICE_START | SERVICE_QUERY_STATUS);
+    const common::ServiceHandle service = open_service(kHelperServiceName, SERVICE_START | SERVICE_QUERY_STATUS);
     return error.keep(service && bring_up(service.get()));
 }
 

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "common/win32.h"
+#include "common/handle.h"
 
 namespace ipc {
 
@@ -18,6 +18,7 @@ int query_helper_service();
 // True once the service runs.
 bool start_helper_service();
 
+common::ServiceHandle open_service(const wchar_t* name, DWORD access);
 bool query_service_status(SC_HANDLE service, SERVICE_STATUS_PROCESS& status);
 
 // A tenth of the wait hint, within 1 to 10 seconds.

@@ -1,0 +1,21 @@
+// What the dispatcher must know of each command: who may send it, under which lock it runs, what it leaves behind.
+#pragma once
+
+#include "ipc/commands.h"
+
+namespace helper {
+
+enum class LockClass { none = 0, ping = 1, library = 2 };
+
+// Only clients in the owner's logon session may send it.
+bool command_is_gated(ipc::HelperCommand command);
+
+LockClass command_lock_class(ipc::HelperCommand command);
+
+// After it has succeeded, the library needs a reset before it changes hands.
+bool command_dirties_library(ipc::HelperCommand command);
+
+// Even a refused client may ask for the version, to learn that it is out of date.
+bool peer_auth_required(bool peer_auth_enabled, ipc::HelperCommand command);
+
+}  // namespace helper

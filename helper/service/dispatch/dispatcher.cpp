@@ -1,0 +1,118 @@
+#include "helper/service/dispatch/dispatcher.h"
+
+#include "helper/service/dispatch/command_rules.h"
+#include "helper/service/library/operations.h"
+#include "helper/service/log.h"
+
+namespace helper {
+
+using ipc::HelperStatus;
+
+struct Dispatcher::WorkerRequest {
+    SessionPtr session;
+    ipc::FrameHeader header;
+    ipc::Bytes payload;
+
+    // A password must go whether its request was run or refused.
+    ~WorkerRequest() { SecureZeroMemory(payload.data(), payload.size()); }
+
+    ipc::HelperCommand command() const { return static_cast<ipc::HelperCommand>(header.type); }
+    const char* command_name() const { return ipc::command_name(command()); }
+
+    std::string config_name() const {
+        if (ipc::request_payload_size(command()) != sizeof(ipc::ConfigName)) return {};
+        return ipc::decode_payload<ipc::ConfigName>(payload).value_or(ipc::ConfigName()).text();
+    }
+};
+
+void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::FrameHeader& header, ipc::Bytes payload) {
+    if (!session->peer_verdict) session->peer_verdict = auth_.verify_peer_process(session->client());
+
+    const std::shared_ptr<const WorkerRequest> work(new WorkerRequest{session, header, std::move(payload)});
+    if (!session->in_flight().register_request({header.request_id, work->command(), work->config_name()})) {
+        log("session %u: request %u (%s) refused: duplicate id or too many requests in flight", session->number(),
+            header.request_id, work->command_name());
+        session->send_reply_frame(header, HelperStatus::bad_request);
+        return;
+    }
+    if (!lumrel::start_thread([this, work] { request_worker_thread(*work); })) {
+        log("session %u: cannot start a worker for %s: %lu", session->number(), work->command_name(), GetLastError());
+        session->in_flight().unregister_request(header.request_id);
+        session->send_reply_frame(header, HelperStatus::error);
+    }
+}
+
+void Dispatcher::request_worker_thread(const WorkerRequest& work) {
+    PipeSession& session = *work.session;
+    const Reply reply = dispatch_request(work);
+    session.in_flight().unregister_request(work.header.request_id);
+    if (!session.is_closing() && !session.send_reply_frame(work.header, reply.status, reply.payload)) {
+        log("session %u: reply to %s (request %u) not delivered", session.number(), work.command_name(),
+            work.header.request_id);
+    }
+}
+
+Reply Dispatcher::dispatch_request(const WorkerRequest& work) {
+    const Request request{work.command(), work.payload, *work.session, library_, auth_};
+    if (std::optional<Reply> refusal = refusal_of(request)) return std::move(*refusal);
+
+    Reply reply = run_under_its_lock(request);
+    const bool failed = reply.status != HelperStatus::ok && reply.status != HelperStatus::resetting;
+    if (failed && work.session->in_flight().request_is_cancelled(work.header.request_id)) {
+        return {HelperStatus::cancelled};
+    }
+    return reply;
+}
+
+std::optional<Reply> Dispatcher::refusal_of(const Request& request) const {
+    const PipeSession& session = request.session;
+    const char* const name = ipc::command_name(request.command);
+
+    const auto expected_size = static_cast<uint32_t>(ipc::request_payload_size(request.command));
+    if (request.payload.size() != expected_size) {
+        log("session %u: %s (%u) refused: payload of %zu bytes, expected %u", session.number(), name,
+            static_cast<unsigned>(request.command), request.payload.size(), expected_size);
+        return Reply{HelperStatus::bad_request};
+    }
+    if (peer_auth_required(auth_.get_peer_identity().enabled, request.command) &&
+        session.peer_verdict != ipc::PeerAuthReason::none) {
+        log("session %u: refused %s from an unauthorized client", session.number(), name);
+        return Reply{HelperStatus::unauthorized, ipc::encode_payload(*session.peer_verdict)};
+    }
+    if (command_is_gated(request.command) && !library_.caller_is_owner(session)) return Reply{HelperStatus::busy};
+    return std::nullopt;
+}
+
+Reply Dispatcher::run_under_its_lock(const Request& request) {
+    const LockClass lock_class = command_lock_class(request.command);
+    if (lock_class == LockClass::library) return run_in_library(request);
+    std::unique_lock ping_lock(ping_lock_, std::defer_lock);
+    if (lock_class == LockClass::ping) ping_lock.lock();
+    return run_handler(request);
+}
+
+Reply Dispatcher::run_in_library(const Request& request) {
+    const LibraryLock::Admission admission = library_.lock().wait_library_lock();
+    if (!admission.held) return {admission.resetting ? HelperStatus::resetting : HelperStatus::error};
+
+    // The library may have got an owner while the request waited.
+    if (command_is_gated(request.command) && !library_.caller_is_owner(request.session)) return {HelperStatus::busy};
+
+    Reply reply = run_handler(request);
+    library_.command_finished(reply.status == HelperStatus::ok && command_dirties_library(request.command));
+    return reply;
+}
+
+void Dispatcher::cancel_request(const PipeSession& session, const InFlightRequest& request) {
+    // A reset cancels the starts of the open sessions itself, but may no longer find one that is closing.
+    if (!is_cancellable_start(request) || (library_.lock().is_resetting() && !session.is_closing())) return;
+
+    // Cancelling is the owner's right, whether by CANCEL_START or by the cancel of a request about to be refused.
+    if (session.peer_verdict != ipc::PeerAuthReason::none || !library_.caller_is_owner(session)) return;
+
+    lumrel::start_thread([name = request.config_name] { lumrel::lumrel_cancel_start(name); });
+    log("session %u: cancel of %s (request %u) for %s", session.number(), ipc::command_name(request.command),
+        request.id, request.config_name.c_str());
+}
+
+}  // namespace helper

@@ -1,0 +1,131 @@
+#include "helper/service/pipe/pipe_server.h"
+
+#include "helper/service/log.h"
+#include "ipc/helper_pipe.h"
+
+namespace helper {
+namespace {
+
+constexpr DWORD kCreateRetryMs = 250;
+constexpr unsigned kCreateFailuresPerLine = 40;
+constexpr DWORD kConnectRetryMs = 50;
+constexpr DWORD kClosePollMs = 50;
+
+// Empty only when the service stops.
+common::Handle create_instance(const Event& stop) {
+    for (unsigned failures = 0;; ++failures) {
+        if (common::Handle instance = ipc::create_helper_pipe_instance(false)) return instance;
+        if (failures % kCreateFailuresPerLine == 0) {
+            log("cannot create a helper pipe instance (%lu); retrying", GetLastError());
+        }
+        if (stop.wait(kCreateRetryMs)) return {};
+    }
+}
+
+}  // namespace
+
+void PipeServer::accept_helper_pipe(common::Handle instance) {
+    const Event connected;
+    while (connected && !stop_.is_set()) {
+        if (!instance && !(instance = create_instance(stop_))) return;
+        const Connecting outcome = wait_for_client(instance.get(), connected);
+        if (outcome == Connecting::connected) start_session(std::exchange(instance, {}));
+        instance.reset();
+        if (outcome == Connecting::failed) stop_.wait(kConnectRetryMs);
+    }
+}
+
+PipeServer::Connecting PipeServer::wait_for_client(HANDLE instance, const Event& connected) const {
+    OVERLAPPED operation{.hEvent = connected.get()};
+    if (ConnectNamedPipe(instance, &operation) || GetLastError() == ERROR_PIPE_CONNECTED) return Connecting::connected;
+    if (GetLastError() != ERROR_IO_PENDING) return Connecting::failed;
+
+    const bool stopped = wait_for_any({connected.get(), stop_.get()}) != WAIT_OBJECT_0;
+    if (stopped) CancelIoEx(instance, &operation);
+    DWORD ignored = 0;
+    const bool completed = GetOverlappedResult(instance, &operation, &ignored, TRUE);
+    if (stopped) return Connecting::stopped;
+    return completed ? Connecting::connected : Connecting::client_gone;
+}
+
+bool PipeServer::start_session(common::Handle connected_instance) {
+    ++live_sessions_;
+    const SessionPtr session(new PipeSession(++last_session_number_, std::move(connected_instance)),
+                             [this](const PipeSession* ended) {
+                                 delete ended;
+                                 --live_sessions_;
+                             });
+    if (!session->has_events()) return false;
+    if (!add_to_table(session)) {
+        log("refusing a connection from pid %u: %zu sessions are open", session->client().pid, kMaxSessions);
+        return false;
+    }
+    if (start_threads(session)) return true;
+    remove_from_table(session);
+    session->close();
+    return false;
+}
+
+bool PipeServer::start_threads(const SessionPtr& session) {
+    if (!lumrel::start_thread([session] { session->write_queued_frames(); })) {
+        log("cannot start a writer for pid %u: %lu", session->client().pid, GetLastError());
+        return false;
+    }
+    const auto read = [this, session] {
+        read_session(session, callbacks_, limits_);
+        remove_from_table(session);
+    };
+    if (!lumrel::start_thread(read)) {
+        log("cannot start a reader for pid %u: %lu", session->client().pid, GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool PipeServer::add_to_table(const SessionPtr& session) {
+    const std::lock_guard lock(table_mutex_);
+    if (table_.size() == kMaxSessions) return false;
+    table_.push_back(session);
+    return true;
+}
+
+void PipeServer::remove_from_table(const SessionPtr& session) {
+    const std::lock_guard lock(table_mutex_);
+    std::erase(table_, session);
+}
+
+std::vector<SessionPtr> PipeServer::snapshot_sessions() const {
+    const std::lock_guard lock(table_mutex_);
+    return table_;
+}
+
+size_t PipeServer::session_count() const {
+    const std::lock_guard lock(table_mutex_);
+    return table_.size();
+}
+
+void PipeServer::broadcast_event(ipc::HelperEvent event, ipc::ByteView payload) const {
+    for (const SessionPtr& session : snapshot_sessions()) session->send_event_frame(event, payload);
+}
+
+void PipeServer::broadcast_built_event(ipc::HelperEvent event,
+                                       const std::function<ipc::Bytes(const PipeSession&)>& build) const {
+    for (const SessionPtr& session : snapshot_sessions()) session->send_event_frame(event, build(*session));
+}
+
+// Each reader, writer and worker holds its session, so the count of live sessions covers them all.
+bool PipeServer::close_all_sessions(std::chrono::milliseconds allowance) {
+    const lumrel::stopwatch watch;
+    for (const SessionPtr& session : snapshot_sessions()) session->close();
+    while (live_sessions_ > 0 && watch.remaining(allowance) > 0) Sleep(kClosePollMs);
+
+    const long busy = live_sessions_;
+    if (busy > 0) log("shutdown: %ld session(s) still busy after %lld ms", busy, allowance.count());
+    return busy == 0;
+}
+
+void PipeServer::deinit() const {
+    if (const long busy = live_sessions_) log("deinit: %ld session(s) still referenced by abandoned workers", busy);
+}
+
+}  // namespace helper

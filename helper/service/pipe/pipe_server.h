@@ -1,0 +1,54 @@
+// Accepts clients on the helper pipe and keeps the table of their sessions.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "helper/service/pipe/session_reader.h"
+
+namespace helper {
+
+// It must outlive its sessions' threads.
+class PipeServer {
+public:
+    static constexpr size_t kMaxSessions = 16;
+
+    PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits = {})
+        : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits) {}
+
+    // The body of an accept thread, until the stop event. Without an instance it creates one.
+    void accept_helper_pipe(common::Handle instance);
+
+    bool start_session(common::Handle connected_instance);
+
+    std::vector<SessionPtr> snapshot_sessions() const;
+    size_t session_count() const;
+
+    void broadcast_event(ipc::HelperEvent event, ipc::ByteView payload = {}) const;
+    void broadcast_built_event(ipc::HelperEvent event,
+                               const std::function<ipc::Bytes(const PipeSession&)>& build) const;
+
+    // Whether every session's threads and workers ended within the allowance.
+    bool close_all_sessions(std::chrono::milliseconds allowance);
+
+    // Reports the sessions that never ended.
+    void deinit() const;
+
+private:
+    enum class Connecting { connected, client_gone, failed, stopped };
+
+    Connecting wait_for_client(HANDLE instance, const Event& connected) const;
+    bool add_to_table(const SessionPtr& session);
+    void remove_from_table(const SessionPtr& session);
+    bool start_threads(const SessionPtr& session);
+
+    const PipeServerCallbacks callbacks_;
+    const Event& stop_;
+    const ReadLimits limits_;
+    std::atomic<uint32_t> last_session_number_ = 0;
+    std::atomic<long> live_sessions_ = 0;  // also those that only a worker still holds
+    mutable std::mutex table_mutex_;
+    std::vector<SessionPtr> table_;
+};
+
+}  // namespace helper

@@ -1,0 +1,76 @@
+// One connected client: its pipe, who it is, its requests in flight and its output.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "helper/service/client_identity.h"
+#include "helper/service/event.h"
+#include "helper/service/library/system.h"
+#include "helper/service/pipe/in_flight.h"
+#include "helper/service/pipe/output_queue.h"
+#include "ipc/payloads.h"
+
+namespace helper {
+
+// Shared by its reader, its writer and its requests' workers. The pipe closes when the last of them lets go.
+class PipeSession {
+public:
+    enum class ReadOutcome { data, timeout, pipe_closed, closed_by_service, wait_failed, read_failed };
+
+    struct ReadResult {
+        ReadOutcome outcome;
+        size_t count = 0;
+    };
+
+    PipeSession(uint32_t number, common::Handle pipe);
+
+    bool has_events() const { return read_done_ && write_done_ && closing_event_; }
+    uint32_t number() const { return number_; }
+    const ClientIdentity& client() const { return client_; }
+    const lumrel::stopwatch& age() const { return age_; }
+    InFlightTable& in_flight() { return in_flight_; }
+    OutputQueue& output() { return output_; }
+
+    // Set at the first request, before any worker runs. PeerAuthReason::none accepts the client.
+    std::optional<ipc::PeerAuthReason> peer_verdict;
+
+    // From any thread; whether the frame was queued.
+    bool send_reply_frame(const ipc::FrameHeader& request, ipc::HelperStatus status, ipc::ByteView payload = {});
+    bool send_event_frame(ipc::HelperEvent event, ipc::ByteView payload = {});
+
+    // Until a client has sent a frame, nobody knows that it could read one.
+    void enable_events() { events_enabled_ = true; }
+
+    // Final. Ends every wait on the pipe.
+    void close();
+    bool is_closing() const { return closing_; }
+
+    ReadResult read(std::span<uint8_t> buffer, DWORD timeout_ms);
+    bool write(ipc::ByteView bytes);
+
+    // Waits until the client has read what was written; a client that does not is cut off.
+    void flush(DWORD timeout_ms);
+
+    // The body of the writer thread.
+    void write_queued_frames();
+
+private:
+    bool queue_frame(ipc::FrameKind kind, std::optional<ipc::Bytes> frame);
+
+    const uint32_t number_;
+    const common::Handle pipe_;
+    const ClientIdentity client_;
+    const lumrel::stopwatch age_;
+    Event read_done_;
+    Event write_done_;
+    Event closing_event_;
+    std::atomic<bool> closing_ = false;
+    std::atomic<bool> events_enabled_ = false;
+    InFlightTable in_flight_;
+    OutputQueue output_;
+};
+
+using SessionPtr = std::shared_ptr<PipeSession>;
+
+}  // namespace helper

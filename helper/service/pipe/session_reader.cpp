@@ -1,0 +1,100 @@
+#include "helper/service/pipe/session_reader.h"
+
+#include "helper/service/log.h"
+#include "helper/service/pipe/legacy_client.h"
+#include "ipc/frame_decoder.h"
+
+namespace helper {
+namespace {
+
+using ReadOutcome = PipeSession::ReadOutcome;
+
+class SessionReader {
+public:
+    SessionReader(const SessionPtr& session, const PipeServerCallbacks& callbacks, const ReadLimits& limits)
+        : session_(session), callbacks_(callbacks), limits_(limits) {}
+
+    // Returns why the session ends.
+    const char* run() {
+        ipc::Bytes buffer(ipc::kMaxFrameSize);
+        for (;;) {
+            const PipeSession::ReadResult read = session_->read(buffer, read_timeout_ms());
+            if (read.outcome != ReadOutcome::data) return reason_for(read.outcome);
+
+            const bool good = ipc::frame_decoder_feed(decoder_, std::span(buffer).first(read.count));
+            SecureZeroMemory(buffer.data(), read.count);  // it may have held a password
+            if (ipc::frame_decoder_is_legacy(decoder_)) {
+                answer_legacy_client(*session_, ipc::frame_decoder_pending(decoder_));
+                return "protocol v1 client";
+            }
+            if (!good || !deliver_frames()) return "protocol violation";
+            if (!unfinished_frame_ && ipc::frame_decoder_buffered(decoder_) > 0) unfinished_frame_.emplace();
+        }
+    }
+
+    uint32_t frame_count() const { return frame_count_; }
+
+private:
+    DWORD read_timeout_ms() const {
+        if (frame_count_ == 0) return session_->age().remaining(limits_.first_frame);
+        return unfinished_frame_ ? unfinished_frame_->remaining(limits_.unfinished_frame) : INFINITE;
+    }
+
+    const char* reason_for(ReadOutcome outcome) const {
+        switch (outcome) {
+            case ReadOutcome::timeout: return frame_count_ == 0 ? "no request in time" : "incomplete frame";
+            case ReadOutcome::pipe_closed: return "pipe closed";
+            case ReadOutcome::closed_by_service: return "closed by the service";
+            case ReadOutcome::wait_failed: return "wait failed";
+            default: return "read failed";
+        }
+    }
+
+    // False when the client broke the protocol.
+    bool deliver_frames() {
+        ipc::FrameHeader header;
+        ipc::Bytes payload;
+        while (!session_->is_closing() && ipc::frame_decoder_next(decoder_, header, payload)) {
+            ++frame_count_;
+            unfinished_frame_.reset();
+            session_->enable_events();
+            if (header.kind == ipc::FrameKind::request) {
+                callbacks_.on_request(session_, header, std::exchange(payload, {}));
+            } else if (header.kind == ipc::FrameKind::cancel) {
+                session_cancel(header.request_id);
+            } else {
+                return false;
+            }
+            session_->output().wait_for_room();
+        }
+        return !ipc::frame_decoder_failed(decoder_);
+    }
+
+    void session_cancel(uint32_t id) {
+        if (const auto request = session_->in_flight().cancel_in_flight(id)) callbacks_.on_cancel(*session_, *request);
+    }
+
+    const SessionPtr& session_;
+    const PipeServerCallbacks& callbacks_;
+    const ReadLimits& limits_;
+    ipc::FrameDecoder decoder_ = ipc::frame_decoder_init();
+    uint32_t frame_count_ = 0;
+    std::optional<lumrel::stopwatch> unfinished_frame_;
+};
+
+}  // namespace
+
+void read_session(const SessionPtr& session, const PipeServerCallbacks& callbacks, const ReadLimits& limits) {
+    SessionReader reader(session, callbacks, limits);
+    const char* const reason = reader.run();
+    session->close();
+    log("session %u (pid %u) closed: %s; %u frames in %llu ms; %u event(s) dropped", session->number(),
+        session->client().pid, reason, reader.frame_count(), session->age().elapsed_ms(),
+        session->output().dropped_events());
+    callbacks.on_disconnect(*session);
+    for (const InFlightRequest& request : session->in_flight().cancel_all_in_flight()) {
+        callbacks.on_cancel(*session, request);
+    }
+}
+
+}  // namespace helper
