@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "gui/runtime/error_report.h"
+#include "gui/winui/control.h"
 #include "gui/winui/display_scale.h"
 #include "gui/winui/pictures.h"
 
@@ -65,6 +66,15 @@ SIZE outer_size(SIZE client, DWORD style) {
 void limit_minimum_size(LPARAM lparam, SIZE client, DWORD style) {
     const SIZE size = outer_size(client, style);
     reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {size.cx, size.cy};
+}
+
+LRESULT default_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CTLCOLORSTATIC) {
+        const LRESULT brush =
+            handle_ctlcolor_static(window, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+        if (brush) return brush;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void bring_to_front(HWND window) {

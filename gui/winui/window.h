@@ -37,6 +37,9 @@ SIZE outer_size(SIZE client, DWORD style);
 // Answers WM_GETMINMAXINFO, given its lParam and the smallest client area in DIP.
 void limit_minimum_size(LPARAM lparam, SIZE client, DWORD style);
 
+// DefWindowProcW, and the colours that set_text_color has given to static controls.
+LRESULT default_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
 void bring_to_front(HWND window);
 
 }  // namespace winui
