@@ -41,14 +41,12 @@ bool dispatch_group::wait_for(std::chrono::milliseconds limit) {
 }
 
 void dispatch_group::dispatch_async(dispatch_queue& queue, dispatch_job job) {
-    const std::weak_ptr<dispatch_group> weak_group = shared_from_this();
+    auto self = shared_from_this();  // the job keeps the group alive, so its owner may go first
     enter();
     common::ScopeExit leave_if_not_queued([this] { leave(); });
-    ::dispatch_async(queue, [weak_group, member = std::move(job)] {
-        if (const auto group = weak_group.lock()) {
-            member();
-            group->leave();
-        }
+    ::dispatch_async(queue, [group = std::move(self), member = std::move(job)] {
+        member();
+        group->leave();
     });
     leave_if_not_queued.dismiss();
 }
