@@ -50,11 +50,14 @@ std::wstring Server::name() const {
     return utf8_to_wstring(read(attributes_.name));
 }
 
+std::wstring Server::group_name() const {
+    return utf8_to_wstring(read(attributes_.group_name));
+}
+
 std::wstring Server::display_group_name() const {
     const std::shared_ptr<ServerOwner> account = owner();
     const std::wstring account_name = account ? account->name() : L"";
-    const std::wstring group_name = utf8_to_wstring(read(attributes_.group_name));
-    return account_name.empty() ? group_name : account_name + L": " + group_name;
+    return account_name.empty() ? group_name() : account_name + L": " + group_name();
 }
 
 ServerStatus Server::status() const {

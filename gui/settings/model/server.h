@@ -46,6 +46,7 @@ public:
 
     std::string id() const;
     std::wstring name() const;
+    std::wstring group_name() const;
     std::wstring display_group_name() const;  // "account: group" when the account has a name
     ServerStatus status() const;
     std::wstring status_description() const;
