@@ -98,7 +98,6 @@ public:
 
 private:
     using Step = std::function<void(APIServer&)>;
-    using Report = std::function<void(APIServerDelegate&, const std::shared_ptr<APIServer>&)>;
     using Seconds = std::chrono::seconds;
 
     template <typename Value>
@@ -118,12 +117,12 @@ private:
     void adopt_tokens(Tokens tokens) override { write(credentials_.tokens, std::move(tokens)); }
     void adopt_redirect(std::string api_url) override { write(credentials_.api_url, std::move(api_url)); }
     std::shared_ptr<LumrelProtocol> protocol() const { return read(protocol_); }
+    APIServerDelegate& delegate() const { return *delegate_; }
     void create_protocol();
     void set_state(APIServerState state);
     void announce_change();
     dispatch_job while_alive(Step step);
-    void queue_step(Step step);
-    void queue_report(Report report);
+    void queue_unless_logging_out(dispatch_queue& queue, Step step);
     void schedule_timer(AccountTimer timer, Seconds delay, Step step);
     std::shared_ptr<LumrelProtocol> protocol_once_online(AccountTimer timer, Step send);
 
@@ -153,6 +152,7 @@ private:
     void hello_succeeded(const ServiceDescription& service);
     void hello_failed(const ErrorPtr& error);
     void give_way_to(APIServer& duplicate);
+    void report_duplicate();
     void protocol_did_login(const ErrorPtr& error) override;
     void login_succeeded();
     void login_failed(const ErrorPtr& error);
@@ -164,6 +164,7 @@ private:
     void report_login_failure(const ErrorPtr& error);
 
     // api_server_update.cpp
+    void update_for_user();
     void update_now();
     void begin_update_cycle();
     void send_message_request();
@@ -172,7 +173,7 @@ private:
     void protocol_did_info(InfoReply reply) override;
     bool takes_update_reply();
     bool handle_update_refusal(const ErrorPtr& error, bool after_refreshed_login);
-    void warn_of_update_failure(const Error& error, bool is_passing);
+    void warn_of_update_failure(const Error& error);
     void complete_update_cycle();
     void end_update_cycle(const ErrorPtr& error, Seconds next, bool success, bool notify);
     void update_failed(const ErrorPtr& error);
@@ -185,15 +186,16 @@ private:
 
     // api_server_lifecycle.cpp
     void log_in_if_offline();
-    void log_out(const std::function<void()>& completion);
+    bool log_out(const std::function<void()>& completion);
     APIServerState begin_logout(const std::function<void()>& completion);
     void send_logout();
     void protocol_did_logout(const ErrorPtr& error) override;
+    void forget_session();
 
     // api_server_registration.cpp
     void send_registration_url_request();
     void protocol_did_registration_url(std::string url, const ErrorPtr& error) override;
-    bool retries_registration_url(const Error& error);
+    bool has_another_url_to_try(const Error& error);
 
     const ApiLog log_;
     const std::shared_ptr<dispatch_queue> queue_;

@@ -1,0 +1,136 @@
+#include "gui/api/protocol/info_reply.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "gui/api/data/built_in_data.h"
+#include "gui/api/protocol/info_context.h"
+#include "gui/api/protocol/info_items.h"
+#include "gui/api/protocol/reply_reading.h"
+#include "gui/runtime/product.h"
+#include "gui/settings/json_members.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<int32_t> parse_reachability(const json* thresholds, const ApiLog& log) {
+    if (!thresholds || !thresholds->is_array()) return {};
+    if (thresholds->size() != 3) {
+        log.failure("reachability array must contain exactly 3 integers [INFO]");
+        return {};
+    }
+    const auto low = json_as_int(&thresholds->at(0));
+    const auto middle = json_as_int(&thresholds->at(1));
+    const auto high = json_as_int(&thresholds->at(2));
+    if (low && middle && high && low < middle && middle < high) return {*low, *middle, *high};
+    log.failure("reachability array must contain 3 strictly ascending integers [INFO]");
+    return {};
+}
+
+PropertyList parse_template(const std::string& name, const json& elements, const ApiLog& log) {
+    if (!elements.is_array()) reject(24, "expected an array of property dictionaries ");
+    PropertyList properties;
+    for (const json& element : elements) {
+        if (!element.is_object()) reject(24, "expected array of property dictionaries ");
+        auto property = parse_property(element);
+        if (sets_tun_proxy(*property)) {
+            log.raw("Skipping settunproxy for %s", name.c_str());
+        } else {
+            properties.push_back(std::move(property));
+        }
+    }
+    return properties;
+}
+
+GlobalProperties parse_templates(const json& templates, const ApiLog& log) {
+    GlobalProperties lists;
+    for (const auto& member : templates.items()) {
+        const std::string& name = member.key();
+        lists[name] = read_within("[global connection template " + name + "] [INFO]",
+                                  [&] { return parse_template(name, member.value(), log); });
+    }
+    return lists;
+}
+
+// Read once; all replies share its properties, which nobody changes. Never destroyed: a reply may outlive main.
+const GlobalProperties& built_in_templates() {
+    static const auto* const templates =
+        new GlobalProperties(parse_templates(json::parse(kBuiltInTemplates), ApiLog(nullptr)));
+    return *templates;
+}
+
+GlobalProperties parse_global_properties(const json* templates, const ApiLog& log) {
+    if (!templates) return built_in_templates();
+    if (!templates->is_object()) return {};
+    GlobalProperties lists = parse_templates(*templates, log);
+    lists.insert(built_in_templates().begin(), built_in_templates().end());  // those that the reply does not replace
+    return lists;
+}
+
+SecretList parse_secret_list(std::span<const json> elements) {
+    SecretList secrets;
+    for (const json& element : elements) {
+        if (!element.is_object()) reject(16, "Expected array of secret dictionaries");
+        auto [secret, file_name] = parse_secret(element);
+        if (file_name.empty()) reject(23, "Expected global secret to have filename (without path) and data strings");
+        if (!secret) reject(23, "Base64 decoding of global secret " + file_name + "failed");
+        secrets.push_back(std::move(secret));
+    }
+    return secrets;
+}
+
+GlobalSecrets parse_global_secrets(const json* secrets) {
+    GlobalSecrets lists;
+    if (!secrets || !secrets->is_object()) return lists;
+    for (const auto& member : secrets->items()) {
+        const std::string& name = member.key();
+        lists[name] = read_within(" [global secret " + name + "] [INFO]",
+                                  [&] { return parse_secret_list(json_elements_at(*secrets, name)); });
+    }
+    return lists;
+}
+
+// Everything but the servers. The reply gets the global lists only when all of it is good.
+void parse_frame(json& document, InfoReply& reply, const ApiLog& log) {
+    check_envelope(document, LumrelRequestType::INFO);
+    reply.reachability_thresholds = parse_reachability(json_value_at(document, "reachability"), log);
+
+    GlobalProperties properties = parse_global_properties(json_value_at(document, "global_properties"), log);
+    document.erase("global_properties");
+    GlobalSecrets secrets = parse_global_secrets(json_value_at(document, "global_secrets"));
+    document.erase("global_secrets");
+
+    if (!document["info"].is_array()) reject(2000, "expected info to be an array [INFO]");
+    reply.global_properties = std::move(properties);
+    reply.global_secrets = std::move(secrets);
+}
+
+}  // namespace
+
+std::optional<InfoReply> parse_info_reply(json document, const std::weak_ptr<ServerOwner>& owner, const ApiLog& log) {
+    InfoReply reply;
+    reply.error = rejection_of([&] { parse_frame(document, reply, log); });
+    if (reply.error) return reply;
+
+    for (json& element : document["info"]) {
+        if (application_quitting) return std::nullopt;
+        std::shared_ptr<Server> server;
+        if (ErrorPtr error = rejection_of([&] { server = parse_server(element, {reply, owner, log}); })) {
+            reply.error = std::move(error);
+        }
+        if (server) reply.servers.push_back(std::move(server));
+        element = nullptr;
+    }
+    log.progress("API server sent info on %zu servers [INFO]", reply.servers.size());
+    return reply;
+}
+
+std::chrono::seconds shortest_update_interval(const Servers& servers) {
+    int64_t shortest = 0;
+    for (const auto& server : servers) {
+        const int64_t interval = server->update_interval();
+        if (interval != 0 && (shortest == 0 || interval < shortest)) shortest = interval;
+    }
+    return std::chrono::seconds(std::min<int64_t>(shortest, UINT32_MAX));
+}
