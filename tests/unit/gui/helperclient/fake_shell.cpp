@@ -1,0 +1,45 @@
+#include "tests/unit/gui/helperclient/fake_shell.h"
+
+#include "common/process.h"
+#include "common/program_path.h"
+
+#include <shellapi.h>
+
+namespace test {
+namespace {
+
+FakeShell* shell = nullptr;
+
+HANDLE ended_process(DWORD exit_code) {
+    common::Process process = common::start_process({.program = common::program_path(), .flags = CREATE_SUSPENDED});
+    TerminateProcess(process.handle.get(), exit_code);
+    return process.handle.release();
+}
+
+BOOL WINAPI execute(SHELLEXECUTEINFOW* start) {
+    shell->starts.push_back({start->lpVerb, start->lpFile, start->lpParameters});
+    if (shell->error != ERROR_SUCCESS) {
+        SetLastError(shell->error);
+        return FALSE;
+    }
+    shell->effect();
+    if (start->fMask & SEE_MASK_NOCLOSEPROCESS) start->hProcess = ended_process(shell->exit_code);
+    return TRUE;
+}
+
+}  // namespace
+
+FakeShell::FakeShell() {
+    shell = this;
+}
+
+FakeShell::~FakeShell() {
+    shell = nullptr;
+}
+
+}  // namespace test
+
+// The linker takes this pointer in place of the import from shell32.dll.
+extern "C" {
+auto __imp_ShellExecuteExW = &test::execute;
+}
