@@ -11,7 +11,7 @@ def run_python(*arguments):
     as_root = [] if os.geteuid() == 0 else ["--user", "--map-root-user"]
     unshare = ["unshare", *as_root, "--net", "--mount", "--pid", "--fork", "--kill-child", "--mount-proc"]
     environment = {name: value for name, value in os.environ.items() if not name.lower().endswith("_proxy")}
-    environment.update(VELQUIN_SANDBOX="1", VELQUIN_CACHE=str(CACHE), PYTHONPATH=str(ROOT / "tests"),
+    environment.update(VELQUIN_SANDBOX="1", VELQUIN_CACHE=str(CACHE), PYTHONPATH=f"{ROOT}/tests:{ROOT}/scripts",
                        PATH="/usr/sbin:/usr/bin:/sbin:/bin")
     return subprocess.run([*unshare, "sh", ROOT / "tests/rig/sandbox.sh", "/usr/bin/python3", *arguments],
                           env=environment).returncode

@@ -17,7 +17,7 @@ def add_words(words):
 
 
 def _test(arguments):
-    prepare("test")
+    prepare("test", "package")
     if not arguments.no_build:
         build("windows", "all", "checks")
         build("windows32")
@@ -27,7 +27,7 @@ def _test(arguments):
 
 
 def _bench(arguments):
-    prepare("test")
+    prepare("test", "package")
     if not arguments.no_build:
         build("windows", "all", "checks", "benchmarks")
         build("native", "all", "benchmarks")

@@ -1,0 +1,121 @@
+"""./dev package: the product as an MSI and as a ZIP, with its symbols beside them."""
+
+import os
+import re
+import shutil
+import tempfile
+import tomllib
+from dataclasses import dataclass
+from pathlib import Path
+from xml.sax.saxutils import quoteattr
+
+from .build import build, prepare
+from .notices import notices
+from .shell import BUILD, ROOT, Failure, run, say
+
+VERSION = re.search(r"project\(Velquin VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text())[1]
+OUTSIDE = tomllib.loads((ROOT / "packaging/outside.toml").read_text())
+ICON = BUILD / "windows/gui/shell/resources/rendered/program.ico"
+OBJCOPY = "x86_64-w64-mingw32-objcopy"
+
+PROGRAMS = {
+    **{name: BUILD / "windows/bin" / name
+       for name in ("Velquin.exe", "lumrelhelper.exe", "mailbag.exe", "com.zembric.drovel.exe",
+                    "com.zembric.faultsnap.exe", "com.zembric.haltmere.exe", "com.zembric.tunshim.exe")},
+    "com.zembric.twinrun.exe": BUILD / "windows32/bin/com.zembric.twinrun.exe",
+}
+
+
+@dataclass
+class Signer:
+    certificate: Path
+    key: Path
+    timestamp_url: str | None = None
+
+    def sign(self, file):
+        signed = file.with_name(file.name + ".signed")
+        timestamp = ["-ts", self.timestamp_url] if self.timestamp_url else []
+        run(["osslsigncode", "sign", "-certs", self.certificate, "-key", self.key, "-h", "sha256", "-n", "Velquin",
+             *timestamp, "-in", file, "-out", signed])
+        signed.replace(file)
+
+
+def add_words(words):
+    parser = words.add_parser("package", help="make the installer and the ZIP in build/package")
+    parser.add_argument("--outside", type=Path, metavar="FOLDER",
+                        help="the outside programs and drivers that packaging/outside.toml lists; all of it is packaged")
+    parser.add_argument("--certificate", type=Path, metavar="PEM", help="sign the programs with this certificate")
+    parser.add_argument("--key", type=Path, metavar="PEM", help="the certificate's private key")
+    parser.add_argument("--timestamp-url", metavar="URL", help="an RFC 3161 service, so that signatures outlive the certificate")
+    parser.set_defaults(action=_package)
+
+
+def _package(arguments):
+    if bool(arguments.certificate) != bool(arguments.key):
+        raise Failure("--certificate and --key go together")
+    if arguments.outside and not arguments.outside.is_dir():
+        raise Failure(f"{arguments.outside} is no folder")
+    prepare("package")
+    build("windows")
+    build("windows32")
+    signer = arguments.certificate and Signer(arguments.certificate, arguments.key, arguments.timestamp_url)
+    installer = make_package(BUILD / "package", arguments.outside, signer)
+    say(f"Made {installer} and {installer.with_suffix('.zip').name}")
+    if not signer:
+        say("Not signed: the helper service will serve every program of every local user")
+    for line in missing_outside(installer.with_name("Velquin")):
+        say(line)
+
+
+def make_package(output, outside=None, signer=None, version=VERSION, programs=PROGRAMS):
+    """Fills `output` and returns the installer's path."""
+    shutil.rmtree(output, ignore_errors=True)
+    folder = output / "Velquin"
+    _gather(folder, output / "symbols", programs, outside)
+    if signer:
+        # The helper service starts only programs that carry its own certificate. Drivers keep their signatures.
+        for program in sorted(folder.glob("*.exe")):
+            signer.sign(program)
+
+    installer = output / f"Velquin-{version}.msi"
+    _write_installer(installer, folder, version)
+    if signer:
+        signer.sign(installer)
+    shutil.make_archive(str(installer.with_suffix("")), "zip", output, folder.name)
+    return installer
+
+
+def missing_outside(folder):
+    for name, program in OUTSIDE.items():
+        if missing := [file for file in program["files"] if not (folder / file).exists()]:
+            yield f"Missing {name} ({', '.join(missing)}). This will not work: {program['needed_for']}"
+
+
+def _gather(folder, symbols, programs, outside):
+    folder.mkdir(parents=True)
+    symbols.mkdir()
+    for file in outside.iterdir() if outside else []:
+        if not file.is_file():
+            raise Failure(f"{file}: the programs lie in one folder, so only files can be packaged")
+        shutil.copy(file, folder)
+    for name, built in programs.items():
+        debug = symbols / f"{name}.debug"
+        run([OBJCOPY, "--only-keep-debug", built, debug])
+        run([OBJCOPY, "--strip-all", f"--add-gnu-debuglink={debug}", built, folder / name])
+    (folder / "NOTICES.txt").write_text(notices(), newline="\r\n")
+
+
+def _write_installer(installer, folder, version):
+    source = ROOT / "packaging/velquin.wxs"
+    others = [file for file in sorted(folder.iterdir()) if f'Source="{file.name}"' not in source.read_text()]
+    components = "".join(f'<Component Id="C{index}" Guid="*" Win64="yes">'
+                         f'<File Id="F{index}" Source={quoteattr(file.name)} KeyPath="yes"/></Component>'
+                         for index, file in enumerate(others))
+    references = "".join(f'<ComponentRef Id="C{index}"/>' for index in range(len(others)))
+    with tempfile.NamedTemporaryFile("w", suffix=".wxs") as files:
+        files.write(f'<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
+                    f'<Fragment><DirectoryRef Id="INSTALLDIR">{components}</DirectoryRef></Fragment>'
+                    f'<Fragment><ComponentGroup Id="Files">{references}</ComponentGroup></Fragment></Wix>')
+        files.flush()
+        run(["wixl", "--arch", "x64", "-D", f"Version={version}", "-D", f"Icon={os.path.relpath(ICON, folder)}",
+             "-o", installer, source, files.name], cwd=folder)
