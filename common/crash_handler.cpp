@@ -20,6 +20,7 @@ constexpr size_t kLongestPath = 32'768;
 
 std::atomic<DWORD> crashing_thread{0};
 HANDLE dump_done = nullptr;  // never closed: a crash can come during the exit
+bool dumps_omitted = false;
 wchar_t dump_path[MAX_PATH];
 wchar_t faultsnap_path[kLongestPath];
 wchar_t command_line[kLongestPath];
@@ -45,7 +46,7 @@ bool locate_faultsnap() {
 }
 
 void run_faultsnap(EXCEPTION_POINTERS* pointers) {
-    if (!locate_faultsnap()) return;
+    if (dumps_omitted || !locate_faultsnap()) return;
     if (_snwprintf(command_line, kLongestPath - 1, L"\"%s\" %lu %lu %p \"%s\"", faultsnap_path, GetCurrentProcessId(),
                    GetCurrentThreadId(), pointers, dump_path) < 0) {
         return;
@@ -106,4 +107,8 @@ bool CCrashHandler::set_dump_path(std::wstring_view path) {
     if (path.size() >= std::size(dump_path)) return false;
     dump_path[path.copy(dump_path, path.size())] = L'\0';
     return true;
+}
+
+void CCrashHandler::omit_dumps() {
+    dumps_omitted = true;
 }

@@ -14,4 +14,7 @@ public:
 
     // Refuses, and keeps the previous path, when the path has more than 259 characters.
     static bool set_dump_path(std::wstring_view path);
+
+    // For a program that has no place for a dump: a crash only ends it.
+    static void omit_dumps();
 };
