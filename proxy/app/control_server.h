@@ -1,0 +1,32 @@
+// The HTTP server on loopback: the counters, the way to stop drovel, and the files of the -w folder.
+#pragma once
+
+#include <event2/http.h>
+
+#include <functional>
+#include <string>
+
+#include "common/owner.h"
+
+namespace drovel {
+
+class ControlServer {
+public:
+    ControlServer(std::string folder, std::function<void()> terminate)
+        : folder_(std::move(folder)), terminate_(std::move(terminate)) {}
+
+    // Logs why it fails.
+    bool start();
+
+private:
+    bool install_pages();
+    bool bind_to_loopback();
+    void serve_term(evhttp_request* request);
+    void serve_path(evhttp_request* request);
+
+    std::string folder_;
+    std::function<void()> terminate_;
+    common::Pointer<evhttp, evhttp_free> http_;
+};
+
+}  // namespace drovel

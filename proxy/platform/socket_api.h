@@ -1,0 +1,31 @@
+// The system's socket headers, and the few constants whose names differ between the builds.
+#pragma once
+
+#ifdef _WIN32
+#include "common/win32.h"
+#else
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
+#include <event2/util.h>
+
+namespace drovel {
+
+#ifdef _WIN32
+inline constexpr int kShutdownSending = SD_SEND;
+inline constexpr int kErrorTimedOut = WSAETIMEDOUT;
+inline constexpr int kErrorConnectionReset = WSAECONNRESET;
+inline constexpr int kErrorsNotYet[] = {WSAEINTR, WSAEWOULDBLOCK, WSAEINPROGRESS, WSAEALREADY};
+#else
+inline constexpr int kShutdownSending = SHUT_WR;
+inline constexpr int kErrorTimedOut = ETIMEDOUT;
+inline constexpr int kErrorConnectionReset = ECONNRESET;
+inline constexpr int kErrorsNotYet[] = {EINTR, EWOULDBLOCK, EINPROGRESS, EALREADY};
+#endif
+
+}  // namespace drovel
