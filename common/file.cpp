@@ -49,6 +49,32 @@ std::optional<std::string> read_file(const std::wstring& path, size_t limit) {
     return read_all(file.get(), limit);
 }
 
+std::optional<uint64_t> file_size(HANDLE file) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+bool seek(HANDLE file, uint64_t offset) {
+    return SetFilePointerEx(file, {.QuadPart = static_cast<LONGLONG>(offset)}, nullptr, FILE_BEGIN);
+}
+
+std::optional<std::string> read_at(HANDLE file, uint64_t offset, size_t count) {
+    if (!seek(file, offset)) return std::nullopt;
+    std::string bytes(count, '\0');
+    for (size_t filled = 0; filled < count;) {
+        const auto wanted = static_cast<DWORD>(std::min<size_t>(count - filled, MAXLONG));
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data() + filled, wanted, &read, nullptr)) return std::nullopt;
+        if (read == 0) {
+            SetLastError(ERROR_HANDLE_EOF);
+            return std::nullopt;
+        }
+        filled += read;
+    }
+    return bytes;
+}
+
 bool write_all(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD count = 0;
