@@ -26,11 +26,15 @@ using Key = std::array<uint8_t, 16>;
 
 enum class Direction { Decrypt = 0, Encrypt = 1 };
 
+struct CipherError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 void check(bool succeeded) {
     if (succeeded) return;
     const char* reason = ERR_reason_error_string(ERR_get_error());
     ERR_clear_error();  // or TLS on this thread would take them for its own
-    throw std::runtime_error(reason ? reason : "unknown error");
+    throw CipherError(reason ? reason : "unknown error");
 }
 
 void derive_store_key(std::string password, Key& key) {
@@ -69,7 +73,7 @@ bool encrypt_store_buffer(Bytes& buffer) {
         return true;
     } catch (const std::bad_alloc&) {
         Logger::print(L"Failed to reserve space for settings buffer");
-    } catch (const std::runtime_error& error) {
+    } catch (const CipherError& error) {
         Logger::print(L"Failed to encrypt buffer: %S", error.what());
     }
     return false;
@@ -83,7 +87,7 @@ bool decrypt_store_buffer(Bytes& buffer) {
         return true;
     } catch (const std::bad_alloc&) {
         Logger::print(L"Failed to reserve space for decrypted settings");
-    } catch (const std::runtime_error& error) {
+    } catch (const CipherError& error) {
         Logger::print(L"Failed to decrypt buffer: %S", error.what());
     }
     return false;
