@@ -7,6 +7,7 @@ import shutil
 import pytest
 
 from .desktop import Desktop
+from .helper_service import HelperService
 from .paths import BUILD
 from .world import World
 
@@ -30,6 +31,11 @@ def wine(world):
 @pytest.fixture
 def desktop(wine):
     return Desktop(wine)
+
+
+@pytest.fixture
+def helper(wine):
+    return HelperService(wine).start()
 
 
 def pytest_configure(config):

@@ -1,0 +1,61 @@
+"""The helper, installed and running as a service of a world's Windows."""
+
+import os
+import signal
+
+from .helper_pipe import Command, Event, HelperPipe, Status
+from .ip_helper import install_ip_helper
+from .waiting import wait_for
+
+PROGRAM = "lumrelhelper.exe"
+SERVICE = "LumrelHelper"
+
+
+class HelperService:
+    """Puts the program, or a test's build of it, into the product's folder. `start` registers and starts it."""
+
+    def __init__(self, wine, program=PROGRAM):
+        self.wine = wine
+        self.program = wine.install(program, rename=PROGRAM)
+        install_ip_helper(wine)
+        self.log_file = wine.temp / "helper.log"
+        self.tmp_dir = wine.temp / "work/config"
+        self.tmp_dir.mkdir(parents=True, exist_ok=True)
+        self._registered = False
+
+    def run(self, word, check=False):
+        """Runs one of the program's command words."""
+        return self.wine.run(self.program, word, check=check)
+
+    def start(self):
+        """Returns when the start has been ordered; `connect` waits for the pipe."""
+        if not self._registered:
+            self._registered = bool(self.run("install", check=True))
+        # After a kill, Windows needs a moment to see that the service has gone.
+        wait_for(lambda: self.wine.run("net", "start", SERVICE).returncode == 0, "the service to start")
+        return self
+
+    def kill(self):
+        """Ends the service as a crash would."""
+        for pid in self.wine.process_ids(PROGRAM):
+            os.kill(pid, signal.SIGKILL)
+        self.wine.wait_until_gone(PROGRAM)
+
+    def connect(self, program=None):
+        return HelperPipe(self.wine, program)
+
+    def claim(self, program=None):
+        """A new client that owns the library, which logs verbosely to `log_file` and works in `tmp_dir`."""
+        client = self.connect(program)
+        while (status := client.status(Command.SET_LOG_PATH, self.log_file)) == Status.RESETTING:
+            client.wait_for_event(Event.RESET_END)
+        assert status == Status.OK
+        client.ok(Command.SET_LOG_LEVEL, 2)
+        client.ok(Command.SET_TMP_DIR, self.tmp_dir)
+        return client
+
+    def log(self):
+        return self.log_file.read_text(errors="replace")
+
+    def wait_for_log(self, text, count=1):
+        wait_for(lambda: self.log().count(text) >= count, f"'{text}' in the helper's log")

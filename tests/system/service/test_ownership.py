@@ -1,0 +1,92 @@
+"""Who owns the connection library, and what happens to it when the owner changes or goes."""
+
+import struct
+
+from rig.helper_pipe import Command, Event, Status, field, text_of
+
+
+def owner_info(owned, running=0):
+    return struct.pack("<BBBI", owned, owned, owned, running)
+
+
+def expect_reset(client, reason):
+    assert client.next_event() == (Event.RESET_BEGIN, field(reason, 64))
+    event, duration = client.next_event()
+    assert (event, len(duration)) == (Event.RESET_END, 4)
+
+
+def test_a_second_client_takes_over_after_a_reset(scripted):
+    first = scripted.claim()
+    assert first.next_event() == (Event.OWNER_CHANGED, owner_info(True))
+    name = scripted.run_connection(first)
+    first.ok(Command.SET_LOG_PATH, scripted.log_file)
+    assert first.ok(Command.GET_OWNER) == owner_info(True, running=1)
+
+    second = scripted.connect()
+    assert second.status(Command.SET_LOG_PATH, scripted.log_file) == Status.RESETTING
+    for client in (first, second):
+        assert client.next_event() == (Event.OWNER_CHANGED, owner_info(True, running=1))
+        expect_reset(client, "new owner needs a clean slate")
+    assert "scripted: stopped home" in scripted.log()
+
+    second.ok(Command.SET_LOG_PATH, scripted.log_file)
+    assert "scripted: stopped home" not in scripted.log()
+    assert second.status(Command.GET_ENDPOINT, name) == Status.ERROR
+    first.close()
+    scripted.wait_for_log(f"(pid {first.pid}) closed: pipe closed")
+    assert second.ok(Command.GET_OWNER) == owner_info(True)
+
+    second.ok(Command.EXIT)
+    assert second.next_event() == (Event.OWNER_CHANGED, owner_info(False))
+    expect_reset(second, "CMD_EXIT")
+    assert "library reset (CMD_EXIT): the library is clean; nothing to tear down" in scripted.log()
+    second.ok(Command.EXIT)
+    expect_reset(second, "CMD_EXIT")
+
+
+def test_an_owner_killed_in_mid_start_is_cleaned_up_after_and_its_log_is_kept(scripted):
+    owner, watcher, silent = scripted.claim(), scripted.connect(), scripted.connect()
+    scripted.begin_waiting(owner, scripted.run_connection(owner))
+    queued = watcher.send(Command.HALTMERE_ACTIVE)
+    watcher.ok(Command.VERSION)
+
+    owner.close()
+    assert watcher.reply(queued).status in (Status.RESETTING, Status.OK)  # OK when its worker was slow to start
+    assert watcher.next_event() == (Event.OWNER_CHANGED, owner_info(False, running=1))
+    expect_reset(watcher, "owner disconnected")
+    assert watcher.ok(Command.GET_OWNER) == owner_info(False)
+    scripted.wait_for_log("library reset (owner disconnected) finished")
+    steps = ["owns the library", "disconnected; resetting library state", "scripted: stopped home",
+             "liblumrel cleanup took", "library reset (owner disconnected) finished"]
+    assert sorted(steps, key=scripted.log().index) == steps
+
+    # A client hears of nothing that happened before its first frame.
+    silent.send(Command.VERSION)
+    assert silent.read(6) == b"IPC2\x02\x02"
+
+
+def test_the_ways_to_end_a_waiting_request(scripted):
+    client = scripted.claim()
+    name = scripted.run_connection(client)
+
+    waiting = scripted.begin_waiting(client, name)
+    client.ok(Command.VERSION)
+    client.cancel(waiting)
+    assert client.reply(waiting) == (Status.CANCELLED, b"")
+
+    waiting = scripted.begin_waiting(client, name)
+    client.ok(Command.CANCEL_START, name)
+    assert client.reply(waiting).status == Status.ERROR
+
+    waiting = scripted.begin_waiting(client, name)
+    client.ok(Command.EXIT)
+    assert client.reply(waiting).status == Status.ERROR
+    assert text_of(client.wait_for_event(Event.RESET_BEGIN)) == "CMD_EXIT"
+    assert "reset: cancelling WAIT_CONN_EST of home" in scripted.log()
+
+
+def test_stopping_the_service_does_not_wait_out_a_running_start(scripted):
+    client = scripted.claim()
+    scripted.begin_waiting(client, scripted.run_connection(client))
+    scripted.run("stop", check=True)
+    assert "scripted: stopped home" in scripted.log() and "still busy" not in scripted.log()

@@ -1,0 +1,63 @@
+"""A signed service serves only its own kind."""
+
+import pytest
+
+from rig import built
+from rig.certificates import Authority
+from rig.helper_pipe import Command, Status
+from rig.helper_service import PROGRAM, HelperService
+
+OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
+
+
+@pytest.fixture
+def authority(world):
+    made = Authority(world.folder)
+    made.trust_in(world.wine)
+    return made
+
+
+def sign(world, program, identity, destination):
+    destination.parent.mkdir(exist_ok=True)
+    destination.unlink(missing_ok=True)
+    world.client.run("osslsigncode", "sign", "-certs", identity.certificate, "-key", identity.key, "-h", "sha256",
+                     "-in", built(program), "-out", destination)
+    return destination
+
+
+def tamper_with(program):
+    program.write_bytes(program.read_bytes().replace(b"This program", b"That program", 1))
+    return program
+
+
+def test_clients_and_programs_need_the_folder_and_the_certificate(world, wine, authority):
+    ours, theirs = authority.code_signing("Our Publisher"), authority.code_signing("Their Publisher")
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+
+    def relay(identity, name, folder=wine.program_folder):
+        return sign(world, "pipe_relay.exe", identity, folder / name)
+
+    trusted = relay(ours, "trusted.exe")
+    owner = helper.start().claim(trusted)
+    assert r"('Our Publisher') and live in C:\Program Files\Velquin" in helper.log()
+    owner.ok(Command.TELL_DR, trusted)
+
+    for program, reason in [(relay(ours, "trusted.exe", wine.drive_c / "elsewhere"), OUTSIDE_FOLDER),
+                            (wine.install("pipe_relay.exe"), UNSIGNED),
+                            (tamper_with(relay(ours, "tampered.exe")), UNSIGNED),
+                            (relay(theirs, "theirs.exe"), OTHER_CERTIFICATE)]:
+        client = helper.connect(program)
+        client.ok(Command.VERSION)
+        assert client.call(Command.GET_OWNER) == client.call(Command.EXIT) == (Status.UNAUTHORIZED, reason), program
+        assert owner.status(Command.TELL_DR, program) == Status.BAD_REQUEST, program
+    assert "library reset" not in helper.log()
+
+
+def test_a_service_with_a_broken_signature_serves_nobody(world, wine, authority):
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    tamper_with(sign(world, PROGRAM, ours, helper.program))
+    client = helper.start().connect(sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe"))
+    client.ok(Command.VERSION)
+    assert client.call(Command.GET_OWNER) == (Status.UNAUTHORIZED, NO_IDENTITY)
