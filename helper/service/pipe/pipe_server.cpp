@@ -49,8 +49,9 @@ PipeServer::Connecting PipeServer::wait_for_client(HANDLE instance, const Event&
 }
 
 bool PipeServer::start_session(common::Handle connected_instance) {
+    const ClientIdentity client = identify_client(connected_instance.get());
     ++live_sessions_;
-    const SessionPtr session(new PipeSession(++last_session_number_, std::move(connected_instance)),
+    const SessionPtr session(new PipeSession(++last_session_number_, std::move(connected_instance), client),
                              [this](const PipeSession* ended) {
                                  delete ended;
                                  --live_sessions_;

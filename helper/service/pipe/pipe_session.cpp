@@ -7,15 +7,6 @@
 namespace helper {
 namespace {
 
-ClientIdentity identify_client(HANDLE pipe) {
-    FILETIME now;
-    GetSystemTimePreciseAsFileTime(&now);
-    ULONG logon_session = 0;
-    ULONG pid = 0;
-    if (!GetNamedPipeClientSessionId(pipe, &logon_session) || !GetNamedPipeClientProcessId(pipe, &pid)) return {};
-    return {true, logon_session, pid, std::bit_cast<uint64_t>(now)};
-}
-
 // Windows may use the buffer and the OVERLAPPED until the cancelled operation has completed.
 void abandon(HANDLE pipe, OVERLAPPED& operation) {
     DWORD ignored = 0;
@@ -25,8 +16,14 @@ void abandon(HANDLE pipe, OVERLAPPED& operation) {
 
 }  // namespace
 
-PipeSession::PipeSession(uint32_t number, common::Handle pipe)
-    : number_(number), pipe_(std::move(pipe)), client_(identify_client(pipe_.get())) {}
+ClientIdentity identify_client(HANDLE pipe) {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    ULONG logon_session = 0;
+    ULONG pid = 0;
+    if (!GetNamedPipeClientSessionId(pipe, &logon_session) || !GetNamedPipeClientProcessId(pipe, &pid)) return {};
+    return {true, logon_session, pid, std::bit_cast<uint64_t>(now)};
+}
 
 bool PipeSession::send_reply_frame(const ipc::FrameHeader& request, ipc::HelperStatus status, ipc::ByteView payload) {
     constexpr auto kind = ipc::FrameKind::reply;

@@ -13,6 +13,8 @@
 
 namespace helper {
 
+ClientIdentity identify_client(HANDLE pipe);
+
 // Shared by its reader, its writer and its requests' workers. The pipe closes when the last of them lets go.
 class PipeSession {
 public:
@@ -23,7 +25,8 @@ public:
         size_t count = 0;
     };
 
-    PipeSession(uint32_t number, common::Handle pipe);
+    PipeSession(uint32_t number, common::Handle pipe, const ClientIdentity& client)
+        : number_(number), pipe_(std::move(pipe)), client_(client) {}
 
     bool has_events() const { return read_done_ && write_done_ && closing_event_; }
     uint32_t number() const { return number_; }

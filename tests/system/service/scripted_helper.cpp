@@ -50,7 +50,10 @@ int wmain(int count, wchar_t** arguments) {
         .get_log_file = [](lumrel_config& config, size_t) { return std::optional(config.path); },
         .start = start,
         .stop = stop,
-        .get_transferred = [](lumrel_config&) { return std::optional(ipc::TransferredReply{1, 2}); },
+        .get_transferred =
+            [](lumrel_config&) {
+                return std::optional(ipc::TransferredReply{1, 2});
+            },
         .wait_connected = wait_until_cancelled,
     };
     helper::helper_main(count > 1 ? arguments[1] : L"", {.xray = kind, .xray_get_outbound_stats = outbound_stats});

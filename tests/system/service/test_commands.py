@@ -140,11 +140,13 @@ def test_pings_get_past_a_tunnel_and_leave_no_route(helper, world):
     assert not answers(server, 444) and not answers("unknown.example") and not answers("")
 
     world.client.link("wintun", world.add_host("vpn"), "tunnel0")
-    world.client.ip("address add 10.8.0.2/24 dev wintun", "route add 128.0.0.0/1 dev wintun")
+    world.client.ip("address add 10.8.0.2/24 dev wintun", "route replace default dev wintun")
     routes = world.client.ip("route show")
     assert not answers(server)
     assert answers(server, gateway=ROUTER_IPV4) and answers(server, 443, ROUTER_IPV4)
+    assert not answers(server, 443)
     assert world.client.ip("route show") == routes
+    assert helper.log().count("no physical default-route interface; using legacy gateway path") == 1
 
     world.client.ip(f"route add {server} via {ROUTER_IPV4}")
     assert answers(server, gateway=ROUTER_IPV4)

@@ -45,10 +45,11 @@ def test_a_second_client_takes_over_after_a_reset(scripted):
 
 
 def test_an_owner_killed_in_mid_start_is_cleaned_up_after_and_its_log_is_kept(scripted):
-    owner, watcher, silent = scripted.claim(), scripted.connect(), scripted.connect()
+    owner, watcher = scripted.claim(), scripted.connect()
     scripted.begin_waiting(owner, scripted.run_connection(owner))
     queued = watcher.send(Command.HALTMERE_ACTIVE)
     watcher.ok(Command.VERSION)
+    silent = scripted.connect()
 
     owner.close()
     assert watcher.reply(queued).status in (Status.RESETTING, Status.OK)  # OK when its worker was slow to start
