@@ -1,0 +1,49 @@
+// Records, on a thread of its own, what the computer's programs do on the network while a trace runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/trace/recording/recorder_config.h"
+
+namespace trace {
+
+struct recorder_lines {
+    bool state_updated = false;      // `lines` begins with a new five-second state
+    uint32_t run = 0;                // flow ids start anew in every run
+    std::vector<std::string> lines;  // that state's "C" lines (see flow_lines.h), then "E\t<id>" for ended flows
+};
+
+// One thread makes all calls.
+class recorder {
+public:
+    // Gets one line for the trace, without clock and line feed, on the recorder's thread.
+    using line_callback = std::function<void(const std::string& line)>;
+
+    // `copy_path` is where drovel's log is copied to.
+    recorder(line_callback on_line, std::wstring copy_path);
+    ~recorder();
+
+    // Begins a new run unless one with this configuration is going. Without a thread it stays stopped for now.
+    void start(const recorder_config& config, const std::string& start_time_text);
+    void stop(bool final_lines);
+
+    recorder_lines take_lines();
+
+    // Adds a text to the copy of drovel's log, when one has been begun.
+    void append(const std::string& text);
+
+private:
+    class worker;
+
+    const line_callback on_line_;
+    const std::wstring copy_path_;
+    std::unique_ptr<worker> worker_;
+    uint32_t run_ = 0;
+    std::set<std::wstring> copied_logs_;
+};
+
+}  // namespace trace
