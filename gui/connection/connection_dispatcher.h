@@ -1,9 +1,18 @@
 // Runs one connection at a time, and keeps it up through failures, network changes, sleep and wake.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include "gui/connection/connection_machine.h"
+#include "gui/connection/network/snapshot.h"
 #include "gui/settings/model/connection_control.h"
+
+class NetworkMonitor;
+class Observation;
+class RunExecutor;
 
 // Any thread may call anything; nothing here waits for the main thread. States are set and announced on the
 // dispatcher's queue, in order.
@@ -40,4 +49,24 @@ public:
 
     // On the main thread, for WM_ENDSESSION: disconnects and lets go of the helper service.
     void host_going_down();
+
+private:
+    void feed(const std::function<void(ConnectionMachine&)>& event);
+    void wait_until(const std::function<bool()>& done) const;
+    void log_busy_connections() const;
+    void refresh_network();
+    void handle_network_change();
+    void handle_dns_change() const;
+
+    NetworkMonitor& monitor_;
+
+    // Its holders call no connection and no observer. It is taken before the monitor's lock.
+    mutable std::mutex mutex_;
+    std::unique_ptr<RunExecutor> executor_;
+    ConnectionMachine machine_;
+    std::shared_ptr<Connection> current_;
+    Uplink ipv4_uplink_;  // as the machine last heard of them
+    Uplink ipv6_uplink_;
+
+    std::vector<std::unique_ptr<Observation>> observations_;
 };

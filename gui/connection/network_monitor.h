@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/api/network_environment.h"
-#include "gui/connection/network_snapshot.h"
+#include "gui/connection/network/snapshot.h"
 
 class dispatch_queue;
 
@@ -39,10 +39,24 @@ public:
     std::string gateway_ipv6() const { return snapshot().ipv6.gateway; }
     std::string primary_interface_name() const { return snapshot().primary_interface_name(); }
     PrimaryRouteInfo primary_route_info() const;
-    std::vector<ShareableAddress> shareable_addresses() const;  // each address once
+    std::vector<ShareableAddress> shareable_addresses() const { return snapshot().shareable_addresses(); }
     std::vector<std::string> dns_servers() override;
 
     void note_server_date(const std::string& date, const std::string& host, int64_t wall_ms,
                           uint64_t ticks_ms) override;
     void note_certificate_clock_failure(const std::string& host) override;
+
+private:
+    struct Watches;
+
+    void announce_changes(const NetworkSnapshot& before, const NetworkSnapshot& after);
+    void announce(const char* name);
+
+    const std::shared_ptr<dispatch_queue> queue_;
+    std::atomic<bool> started_ = false;
+    std::unique_ptr<Watches> watches_;  // between start and stop
+
+    std::mutex update_mutex_;  // keeps the snapshots in order; taken before mutex_
+    mutable std::mutex mutex_;
+    NetworkSnapshot snapshot_;
 };

@@ -18,6 +18,13 @@ struct Uplink {
     bool operator==(const Uplink&) const = default;
 };
 
+struct ShareableAddress {
+    std::string interface_id;  // the interface's name
+    std::string ip_address;
+
+    bool operator==(const ShareableAddress&) const = default;
+};
+
 struct NetworkSnapshot {
     Uplink ipv4;
     Uplink ipv6;
@@ -26,6 +33,7 @@ struct NetworkSnapshot {
 
     bool is_internet_available() const { return ipv4.is_usable() || ipv6.is_usable(); }
     const std::string& primary_interface_name() const { return (ipv4.is_usable() ? ipv4 : ipv6).interface_name; }
+    std::vector<ShareableAddress> shareable_addresses() const;  // each address once
 };
 
 struct PrimaryRouteInfo {
@@ -35,11 +43,4 @@ struct PrimaryRouteInfo {
     uint64_t ipv6_luid = 0;
     std::string ipv4_interface_name;
     std::string ipv6_interface_name;
-};
-
-struct ShareableAddress {
-    std::string interface_id;  // the interface's name
-    std::string ip_address;
-
-    bool operator==(const ShareableAddress&) const = default;
 };
