@@ -81,8 +81,8 @@ bool ConnectionController::start_session(const Connection& connection) {
         Logger::print(L"Failed to connect %s: its server is gone", connection.display_name().c_str());
         return false;
     }
-    auto file = compose_connection_file(
-        {name, type_, connection.resolved_properties(), connection.resolved_secrets()}, options_);
+    auto file = compose_connection_file({name, type_, connection.resolved_properties(), connection.resolved_secrets()},
+                                        options_);
     if (!file) return false;
 
     Logger::print(L"Starting %S (%S%s)", name.c_str(), std::string(connection_type_name(type_)).c_str(),

@@ -81,6 +81,7 @@ private:
     void check_helper();
     void compare_system_proxy();
     void handle_engine_event(EngineEvent event);
+    void await_renegotiation();
     void lose(const wchar_t* reason);
 
     const std::weak_ptr<Connection> connection_;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<EngineLogRelay> relay_;
     std::shared_ptr<TunnelChecks> checks_;
     std::vector<std::shared_ptr<dispatch_source_timer>> timers_;
+    std::shared_ptr<dispatch_source_timer> renegotiation_timer_;
     std::vector<std::unique_ptr<Observation>> observations_;
     std::vector<std::string> dns_servers_at_start_;
     bool proxy_change_reported_ = false;

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::chrono::seconds kPollInterval{1};
+constexpr std::chrono::seconds kRenegotiationTime{3};
 
 std::vector<std::string> present_dns_servers() {
     NetworkMonitor::instance()->update();
@@ -54,6 +55,7 @@ void ConnectionController::begin_watching() {
 void ConnectionController::end_watching() {
     connected_at_ms_ = 0;
     timers_.clear();
+    renegotiation_timer_.reset();
     observations_.clear();
     checks_.reset();
 }
@@ -93,7 +95,8 @@ void ConnectionController::check_system_proxy() {
 
 void ConnectionController::compare_system_proxy() {
     const auto connection = connection_.lock();
-    if (!connection || options_.omit_system_proxy || connection->has_proxy_directive() != ProxyDirective::Single) return;
+    if (!connection || options_.omit_system_proxy || connection->has_proxy_directive() != ProxyDirective::Single)
+        return;
 
     const bool changed = system_proxy_was_changed_by_others();
     if (changed && !proxy_change_reported_) {
@@ -106,9 +109,10 @@ void ConnectionController::compare_system_proxy() {
 void ConnectionController::handle_engine_event(EngineEvent event) {
     if (phase_ != Phase::watching) return;
     switch (event) {
-        case EngineEvent::connection_reset: return lose(L"the server reset the connection");
+        case EngineEvent::connection_reset: return await_renegotiation();
         case EngineEvent::redirector_failed: return lose(L"the traffic redirector failed");
         case EngineEvent::options_pushed:
+            renegotiation_timer_.reset();
             // A renegotiated tunnel may have other name servers and leave by another address.
             NetworkMonitor::instance()->update();
             if (checks_) checks_->look_up_public_addresses();
@@ -118,6 +122,15 @@ void ConnectionController::handle_engine_event(EngineEvent event) {
             if (present_dns_servers() != dns_servers_at_start_) lose(L"its name servers have been replaced");
             return;
     }
+}
+
+// OpenVPN may get through by itself. The line may also be an old one, about a server that it tried while starting.
+void ConnectionController::await_renegotiation() {
+    if (renegotiation_timer_) return;
+    const auto give_up = [](ConnectionController& self) {
+        if (self.renegotiation_timer_) self.lose(L"the server reset the connection");
+    };
+    renegotiation_timer_ = start_timer(queue_, kRenegotiationTime, /*repeat=*/{}, while_watching(give_up));
 }
 
 void ConnectionController::lose(const wchar_t* reason) {

@@ -26,7 +26,8 @@ std::optional<ListeningAddress> read_listener(const std::string& kind, const nlo
     }
 
     if (kind != "socks" && kind != "http") return refuse(kInvalidData);
-    return ListeningAddress{kind == "http", host.get<std::string>(), port.get<uint16_t>()};
+    const ListeningProtocol protocol = kind == "http" ? ListeningProtocol::Http : ListeningProtocol::Socks;
+    return ListeningAddress{protocol, host.get<std::string>(), port.get<uint16_t>()};
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ struct Sign {
 std::vector<Sign> signs_of(ConnectionType type) {
     constexpr Sign kDnsTimeout{"Timeout while contacting DNS servers", EngineEvent::dns_timeout};
     switch (type) {
-        case ConnectionType::Sirrow: return {kDnsTimeout, {"ERROR: redirector failure", EngineEvent::redirector_failed}};
+        case ConnectionType::Sirrow:
+            return {kDnsTimeout, {"ERROR: redirector failure", EngineEvent::redirector_failed}};
         case ConnectionType::Shadowsocks: return {kDnsTimeout};
         default:
             return {{"Connection reset, restarting", EngineEvent::connection_reset},
