@@ -80,7 +80,7 @@ TEST_F(HelperCommands, ListenersAreReadOrRefusedAsAWhole) {
     using Listeners = std::vector<ListeningAddress>;
     EXPECT_EQ(fetch("{}"), Listeners{});
     EXPECT_EQ(fetch(R"({"http": [{"host": "a", "port": 65535}], "SOCKS": [{"host": "::1", "port": 1}]})"),
-              (Listeners{{false, "::1", 1}, {true, "a", 65535}}));
+              (Listeners{{ListeningProtocol::Socks, "::1", 1}, {ListeningProtocol::Http, "a", 65535}}));
 
     const std::pair<const char*, std::string> faults[] = {
         {"{", "returned invalid data"},
