@@ -26,7 +26,10 @@ velquin_third_party(cares NATIVE cares WINDOWS cares ws2_32 iphlpapi WINDOWS_DEF
 velquin_third_party(event
     NATIVE event_openssl event_extra event_core lib::openssl
     WINDOWS event_openssl event_extra event_core lib::openssl iphlpapi)
-velquin_third_party(curl WINDOWS curl lib::cares lib::openssl lib::zlib WINDOWS_DEFINES CURL_STATICLIB)
+# Plain names, because CMake keeps only those behind curl when a program also links OpenSSL by itself.
+velquin_third_party(curl
+    WINDOWS curl cares ssl crypto z ws2_32 iphlpapi crypt32 bcrypt
+    WINDOWS_DEFINES CURL_STATICLIB)
 target_compile_definitions(lib::pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)
 
 # The cross compiler must not see /usr/include, so the header-only JSON library gets a folder of its own.
