@@ -4,26 +4,20 @@
 #include <array>
 
 #include "common/bypass/idna.h"
-#include "common/ip_address.h"
+#include "common/ip_range.h"
 #include "common/text.h"
 #include "common/utf.h"
 
 namespace {
 
 using common::IpAddress;
+using common::IpRange;
 
 constexpr std::array kTypeNames = {"domain_suffix", "exact_domain", "ip", "cidr", "dns_only"};
 constexpr size_t kMaxValueLength = 255;
 constexpr size_t kMaxHostNameLength = 253;
 constexpr size_t kMaxLabelLength = 63;
 constexpr size_t kMaxDisplayLength = 1023;
-
-struct Range {
-    IpAddress address;
-    int prefix_length = 0;
-
-    bool operator==(const Range&) const = default;
-};
 
 bool is_number(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, common::is_digit);
@@ -41,17 +35,6 @@ std::optional<std::string> normalize_host_name(std::string_view name) {
     const auto labels = common::split(name, '.');
     if (!std::ranges::all_of(labels, is_label) || is_number(labels.back())) return std::nullopt;
     return common::lower(name);
-}
-
-std::optional<Range> parse_range(std::string_view text) {
-    const auto parts = common::split(text, '/');
-    if (parts.size() != 2 || !is_number(parts[1]) || (parts[1].size() > 1 && parts[1].starts_with('0'))) {
-        return std::nullopt;
-    }
-    const auto address = IpAddress::parse(parts[0]);
-    const auto prefix_length = common::parse_integer<int>(parts[1]);
-    if (!address || !prefix_length || *prefix_length > address->bit_count()) return std::nullopt;
-    return Range{*address, *prefix_length};
 }
 
 }  // namespace
@@ -86,7 +69,8 @@ std::optional<std::string> bypass_rule_normalize(bypass_rule_type type, std::str
     if (value.size() > kMaxValueLength) return std::nullopt;
     if (is_domain_rule_type(type)) return normalize_host_name(value);
     if (type == bypass_rule_type::ip && IpAddress::parse(value)) return std::string(value);
-    if (type == bypass_rule_type::cidr && parse_range(value)) return std::string(value);
+    if (type == bypass_rule_type::cidr && common::contains(value, "/") && IpRange::parse(value))
+        return std::string(value);
     return std::nullopt;
 }
 
@@ -102,9 +86,7 @@ bool bypass_rule_values_equal(bypass_rule_type left_type, std::string_view left,
     const auto normal_left = bypass_rule_normalize(left_type, left);
     const auto normal_right = bypass_rule_normalize(right_type, right);
     if (left_type != right_type || !normal_left || !normal_right) return false;
-    if (left_type == bypass_rule_type::ip) return IpAddress::parse(left) == IpAddress::parse(right);
-    if (left_type == bypass_rule_type::cidr) return parse_range(left) == parse_range(right);
-    return normal_left == normal_right;
+    return is_domain_rule_type(left_type) ? normal_left == normal_right : IpRange::parse(left) == IpRange::parse(right);
 }
 
 std::optional<std::string> bypass_rule_format_directive(bypass_rule_type type, std::string_view value) {

@@ -1,11 +1,8 @@
-// Checks of names that end up in paths.
+// Checks of names that end up in paths. The helper service holds names to the same rules.
 #pragma once
 
-#include <string_view>
+#include "common/valid_names.h"
 
-// Letters, digits, "-", "." and "_" (and blanks when allowed); not empty and not ending in a dot.
-bool is_valid_label_text(std::string_view text, size_t max_length, bool allow_blank);
-bool is_valid_label(std::string_view text, size_t max_length);
-
-// A label of up to 255 characters that has blanks only inside and is no device name such as "NUL" or "com1.txt".
-bool is_valid_file_name(std::string_view text);
+using common::is_valid_file_name;
+using common::is_valid_label;
+using common::is_valid_label_text;

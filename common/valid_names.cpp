@@ -1,15 +1,16 @@
-#include "gui/runtime/valid_names.h"
+#include "common/valid_names.h"
 
 #include <algorithm>
 
 #include "common/text.h"
 
+namespace common {
 namespace {
 
 constexpr size_t kLongestFileName = 255;
 
 bool is_device_name(std::string_view stem) {
-    const std::string name = common::lower(stem);
+    const std::string name = lower(stem);
     if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
     return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '1' && name[3] <= '9';
 }
@@ -19,8 +20,7 @@ bool is_device_name(std::string_view stem) {
 bool is_valid_label_text(std::string_view text, size_t max_length, bool allow_blank) {
     if (text.empty() || text.size() > max_length || text.ends_with('.')) return false;
     return std::ranges::all_of(text, [&](char c) {
-        return common::is_letter(c) || common::is_digit(c) || c == '-' || c == '.' || c == '_' ||
-               (allow_blank && c == ' ');
+        return is_letter(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || (allow_blank && c == ' ');
     });
 }
 
@@ -33,3 +33,5 @@ bool is_valid_file_name(std::string_view text) {
         return false;
     return !is_device_name(text.substr(0, text.find('.')));
 }
+
+}  // namespace common
