@@ -124,7 +124,11 @@ void set_dump_path_above(const std::string& folder) {
 }
 
 Reply handle_set_tmp_dir(const Request& request) {
-    if (!lumrel_set_tmp_dir(path_in(request), client_rights(request.session.client()))) return {};
+    const ClientIdentity& client = request.session.client();
+    if (!lumrel_set_tmp_dir(path_in(request), client_rights(client))) return {};
+    if (session_user user; client.known && WTSQueryUserToken(client.logon_session, user.token.put())) {
+        engines().revert_orphaned_system_proxy(user);
+    }
     set_dump_path_above(common::replace_all(tmp_dir(), "/", "\\"));
     return {HelperStatus::ok};
 }

@@ -35,6 +35,7 @@ enum class config_flag : uint32_t {
     disable_ipv6 = 0x200000,
     no_ipv6_remote = 0x400000,
     trace_connections = 0x800000,
+    system_certificates = 0x1000000,
 };
 
 // Atomic, because a cancel comes from another thread than the one that holds the library.

@@ -24,6 +24,8 @@ struct engine_ops {
     bool (*revert_dns)() = [] { return true; };
 
     bool (*revert_system_proxy)(lumrel_config* config_or_null) = [](auto) { return true; };
+    void (*revert_orphaned_system_proxy)(const session_user&) = [](auto&) {};
+    void (*clean_up_after_earlier_run)() = [] {};  // when the tmp dir has been set
     void (*restore_orphaned_network_state)() = [] {};
     void (*remove_leftover_tun_dns)() = [] {};
     void (*drovel_force_shutdown)() = [] {};

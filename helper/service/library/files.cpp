@@ -29,14 +29,6 @@ common::LocalMemory<PSECURITY_DESCRIPTOR> security_for(file_readers readers) {
     return descriptor;
 }
 
-bool has_trusted_owner(HANDLE file) {
-    PSID owner = nullptr;
-    common::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                           descriptor.put()) == ERROR_SUCCESS &&
-           is_trusted_owner(owner);
-}
-
 // Frees the name at once, also while a reader has the file open. Not every file system can.
 bool unlink_open_file(HANDLE file) {
     constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
@@ -111,6 +103,14 @@ bool is_trusted_owner(PSID owner) {
     if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return true;
     ipc::Bytes own_sid = ipc::current_user_sid();
     return !own_sid.empty() && EqualSid(owner, own_sid.data());
+}
+
+bool has_trusted_owner(HANDLE file) {
+    PSID owner = nullptr;
+    common::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                           descriptor.put()) == ERROR_SUCCESS &&
+           is_trusted_owner(owner);
 }
 
 std::optional<std::string> read_saved_state(const std::string& path) {

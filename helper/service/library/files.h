@@ -41,6 +41,7 @@ common::Handle lumrel_create_file(const std::string& path, file_readers readers)
 // State that an earlier run left behind: nothing unless the service's account or Administrators own the file.
 std::optional<std::string> read_saved_state(const std::string& path);
 bool is_trusted_owner(PSID owner);
+bool has_trusted_owner(HANDLE file);
 
 // Clears read-only, hidden and the like.
 bool file_set_normal_attributes(HANDLE file);

@@ -108,6 +108,7 @@ bool lumrel_set_tmp_dir(const std::string& path, const user_rights& caller) {
     stop_all_configs();
     store_tmp_dir(folder);
     clean_stale_pid_files();
+    engines().clean_up_after_earlier_run();
     return true;
 }
 

@@ -1,0 +1,16 @@
+// Clears away what a crashed service or a killed engine left behind, and nothing that is another program's.
+#pragma once
+
+namespace lumrel {
+
+// Before an engine starts, when no other runs: ends orphaned engines and undoes their routes and adapters.
+void clear_the_way();
+
+// The same, and the machine's proxy and DNS settings too. No configuration exists at that time.
+void clean_up_after_earlier_run();
+
+// These two act only while tun2proxy is not running; the first only once in the life of the process.
+void restore_orphaned_network_state();
+void remove_leftover_tun_dns();
+
+}  // namespace lumrel

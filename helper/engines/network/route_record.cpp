@@ -1,0 +1,92 @@
+#include "helper/engines/network/route_record.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/text.h"
+
+namespace lumrel {
+namespace {
+
+constexpr std::string_view kAdded = "added";
+constexpr std::string_view kDefault = "default";
+
+std::string lines_of(std::string_view label, route_table routes) {
+    std::string text;
+    for (const route& each : routes) {
+        const std::string words[] = {std::string(label), std::to_string(each.interface_luid), each.destination.text(),
+                                     each.next_hop.text(), std::to_string(each.metric)};
+        text += common::join(words, " ") + "\n";
+    }
+    return text;
+}
+
+std::optional<route> parse_route(const std::vector<std::string_view>& words) {
+    if (words.size() != 5) return std::nullopt;
+    const auto luid = common::parse_integer<uint64_t>(words[1]);
+    const auto destination = common::IpRange::parse(words[2]);
+    const auto next_hop = common::IpAddress::parse(words[3]);
+    const auto metric = common::parse_integer<uint32_t>(words[4]);
+    if (!luid || !destination || !next_hop || !metric) return std::nullopt;
+    return route{*luid, *destination, *next_hop, *metric};
+}
+
+template <typename Test>
+std::vector<route> routes_where(route_table routes, Test test) {
+    std::vector<route> chosen;
+    std::ranges::copy_if(routes, std::back_inserter(chosen), test);
+    return chosen;
+}
+
+}  // namespace
+
+std::string network_record_text(const network_record& record) {
+    return lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
+}
+
+network_record parse_network_record(std::string_view text) {
+    network_record record;
+    for (const std::string_view line : common::split(text, '\n')) {
+        const auto words = common::words(line);
+        const auto parsed = parse_route(words);
+        if (parsed && words[0] == kAdded) record.added.push_back(*parsed);
+        if (parsed && words[0] == kDefault) record.defaults.push_back(*parsed);
+    }
+    return record;
+}
+
+bool is_catch_all(const route& candidate) {
+    return candidate.destination.prefix_length <= 1;
+}
+
+std::vector<route> default_routes(route_table table) {
+    return routes_where(table, [](const route& each) { return each.destination.prefix_length == 0; });
+}
+
+bool depends_on_catch_all(const common::IpRange& range, route_table table) {
+    const auto serves_range = [&range](const route& each) {
+        return each.destination == range || (!is_catch_all(each) && each.destination.contains(range));
+    };
+    return !range.address.is_loopback() && std::ranges::none_of(table, serves_range);
+}
+
+std::vector<route> missing_routes(route_table wanted, route_table table) {
+    return routes_where(wanted, [table](const route& each) {
+        return std::ranges::find(table, each.destination, &route::destination) == table.end();
+    });
+}
+
+std::vector<route> lost_default_routes(const network_record& record, route_table table) {
+    return routes_where(record.defaults, [table](const route& lost) {
+        const auto own =
+            routes_where(table, [&lost](const route& each) { return each.interface_luid == lost.interface_luid; });
+        const auto reaches_gateway = [&lost](const route& each) {
+            return each.next_hop.is_unspecified() &&
+                   (lost.next_hop.is_unspecified() || each.destination.contains(lost.next_hop));
+        };
+        return std::ranges::find(own, lost.destination, &route::destination) == own.end() &&
+               std::ranges::any_of(own, reaches_gateway);
+    });
+}
+
+}  // namespace lumrel

@@ -1,0 +1,145 @@
+#include "helper/engines/network/routes.h"
+
+#include <algorithm>
+
+#include "common/socket.h"
+#include "helper/service/library/adapters.h"
+#include "helper/service/library/files.h"
+#include "helper/service/library/killswitch.h"
+#include "helper/service/library/library.h"
+#include "helper/service/library/log.h"
+
+namespace lumrel {
+namespace {
+
+using common::IpAddress;
+
+// Addresses reserved for documentation: no network has a route of its own for them.
+const IpAddress kFarIpv4{.is_v6 = false, .bytes = {192, 0, 2, 255}};
+const IpAddress kFarIpv6{.is_v6 = true, .bytes = {0x20, 0x01, 0x0D, 0xB8, 0xFF, 0xFF}};
+
+IpAddress address_of(const SOCKADDR_INET& address, bool is_v6) {
+    return common::to_ip_address(reinterpret_cast<const sockaddr*>(&address)).value_or(IpAddress{.is_v6 = is_v6});
+}
+
+route route_of(const MIB_IPFORWARD_ROW2& row) {
+    const bool is_v6 = row.DestinationPrefix.Prefix.si_family == AF_INET6;
+    return {.interface_luid = row.InterfaceLuid.Value,
+            .destination = {address_of(row.DestinationPrefix.Prefix, is_v6), row.DestinationPrefix.PrefixLength},
+            .next_hop = address_of(row.NextHop, is_v6),
+            .metric = row.Metric};
+}
+
+MIB_IPFORWARD_ROW2 row_of(const route& given) {
+    MIB_IPFORWARD_ROW2 row;
+    InitializeIpForwardEntry(&row);
+    row.InterfaceLuid.Value = given.interface_luid;
+    row.DestinationPrefix = {common::to_socket_address(given.destination.address),
+                             static_cast<UINT8>(given.destination.prefix_length)};
+    row.NextHop = common::to_socket_address(given.next_hop);
+    row.Metric = given.metric;
+    row.Protocol = static_cast<NL_ROUTE_PROTOCOL>(MIB_IPPROTO_NETMGMT);
+    return row;
+}
+
+struct default_path {
+    route way;
+    IpAddress source;
+};
+
+std::optional<default_path> find_default_path(bool is_v6, uint32_t interface_index) {
+    const SOCKADDR_INET destination = common::to_socket_address(is_v6 ? kFarIpv6 : kFarIpv4);
+    MIB_IPFORWARD_ROW2 best{};
+    SOCKADDR_INET source{};
+    if (GetBestRoute2(nullptr, interface_index, nullptr, &destination, 0, &best, &source) != NO_ERROR)
+        return std::nullopt;
+    return default_path{route_of(best), address_of(source, is_v6)};
+}
+
+void remove_route(const route& removed) {
+    const MIB_IPFORWARD_ROW2 row = row_of(removed);
+    if (const DWORD error = DeleteIpForwardEntry2(&row); error != NO_ERROR) {
+        lumrel_log(kOrdinary, "Failed to remove the route to %s: %lu", removed.destination.text().c_str(), error);
+    }
+}
+
+network_record recorded_state() {
+    return parse_network_record(read_saved_state(network_record_path()).value_or(""));
+}
+
+bool write_record(const network_record& record) {
+    return lumrel_write_file(network_record_path(), network_record_text(record), file_readers::all_users);
+}
+
+}  // namespace
+
+std::vector<route> current_routes() {
+    std::vector<route> routes;
+    for (const MIB_IPFORWARD_ROW2& row : read_routes(AF_UNSPEC)) routes.push_back(route_of(row));
+    return routes;
+}
+
+std::string default_source_address(bool is_v6) {
+    const auto path = find_default_path(is_v6, 0);
+    return path && !path->source.is_unspecified() ? path->source.text() : "";
+}
+
+std::vector<route> plan_uplink_routes(std::span<const common::IpRange> ranges, uint32_t interface_index) {
+    const std::vector<route> table = current_routes();
+    std::vector<route> planned;
+    for (const bool is_v6 : {false, true}) {
+        const auto path = find_default_path(is_v6, interface_index);
+        if (!path) continue;
+        for (const common::IpRange& range : ranges) {
+            if (range.address.is_v6 == is_v6 && depends_on_catch_all(range, table)) {
+                planned.push_back({path->way.interface_luid, range, path->way.next_hop});
+            }
+        }
+    }
+    return planned;
+}
+
+bool add_route(const route& added) {
+    const MIB_IPFORWARD_ROW2 row = row_of(added);
+    const DWORD error = CreateIpForwardEntry2(&row);
+    if (error == NO_ERROR || error == ERROR_OBJECT_ALREADY_EXISTS) return true;
+    lumrel_log(kOrdinary, "Failed to add the route to %s: %lu", added.destination.text().c_str(), error);
+    return false;
+}
+
+void add_host_routes(const std::vector<IpAddress>& servers) {
+    std::vector<common::IpRange> hosts(servers.size());
+    std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
+    const std::vector<route> planned = plan_uplink_routes(hosts, 0);
+    if (planned.empty() || !record_network_state({.added = planned})) return;
+    for (const route& each : planned) add_route(each);
+}
+
+std::string network_record_path() {
+    return tmp_path("network.restore");
+}
+
+bool record_network_state(const network_record& addition) {
+    network_record record = recorded_state();
+    record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
+    record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
+    return write_record(record);
+}
+
+void restore_network_state() {
+    if (!lumrel_access(network_record_path())) return;
+    const network_record record = recorded_state();
+    const std::vector<route> table = current_routes();
+    for (const route& added : record.added) {
+        if (std::ranges::find(table, added) != table.end()) remove_route(added);
+    }
+    const std::vector<route> lost = lost_default_routes(record, table);
+    if (!lost.empty() && lumrel_killswitch_active()) {
+        write_record({.defaults = lost});  // it has taken them away on purpose: they wait for a later restore
+        return;
+    }
+    for (const route& each : lost) add_route(each);
+    lumrel_unlink(network_record_path());
+}
+
+}  // namespace lumrel

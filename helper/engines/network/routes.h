@@ -1,0 +1,34 @@
+// Changes to Windows' route table. Each is recorded first, so that it can be undone after a crash.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "helper/engines/network/route_record.h"
+
+namespace lumrel {
+
+std::vector<route> current_routes();
+
+// The address from which the default route sends; empty when there is none.
+std::string default_source_address(bool is_v6);
+
+// Routes that keep the ranges on the default route's path, for those that have no route of their own.
+// `interface_index` chooses among several default routes; 0 takes the best.
+std::vector<route> plan_uplink_routes(std::span<const common::IpRange> ranges, uint32_t interface_index);
+
+// Does not record it. A failure is logged.
+bool add_route(const route& added);
+
+// Keeps the servers reachable when the kill switch takes the default routes away.
+void add_host_routes(const std::vector<common::IpAddress>& servers);
+
+std::string network_record_path();
+
+// Adds to what is recorded already.
+bool record_network_state(const network_record& addition);
+
+// Undoes what is recorded, and removes the record.
+void restore_network_state();
+
+}  // namespace lumrel

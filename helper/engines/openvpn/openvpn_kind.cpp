@@ -1,0 +1,136 @@
+#include "helper/engines/openvpn/openvpn_kind.h"
+
+#include <array>
+
+#include "common/text.h"
+#include "helper/engines/engine.h"
+#include "helper/engines/error.h"
+#include "helper/engines/file/values.h"
+#include "helper/engines/listeners.h"
+#include "helper/engines/network/routes.h"
+#include "helper/engines/openvpn/configuration.h"
+#include "helper/engines/openvpn/management.h"
+#include "helper/engines/program_names.h"
+#include "helper/service/library/library.h"
+#include "helper/service/library/pid_files.h"
+#include "helper/service/library/process_control.h"
+#include "helper/service/library/sockets.h"
+#include "helper/service/library/system.h"
+
+namespace lumrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kConfigurationFile = "openvpn.ovpn";
+constexpr std::string_view kPasswordFile = "openvpn.password";
+constexpr std::string_view kLogFile = "openvpn.log";
+constexpr size_t kPasswordBytes = 8;
+constexpr auto kTimeToConnect = 10s;
+constexpr auto kTimeToStop = 15s;
+constexpr auto kTimeForLastWords = 1s;
+
+std::string random_password() {
+    std::array<uint8_t, kPasswordBytes> bytes{};
+    if (!random_bytes(bytes)) give_up("Failed to make a password for OpenVPN's management interface");
+    return common::to_hex(bytes);
+}
+
+class openvpn_engine : public engine {
+public:
+    using engine::engine;
+
+    void read_properties(property_lines lines) override {
+        options_ = read_openvpn_options(config_, lines);
+        // These directives are for the local proxies. Here the lists hold the management port and upstream proxies.
+        config_.accepts = {{kLoopback, kOpenVpnManagementPort}};
+        config_.proxies.clear();
+        config_.flags.clear(config_flag::tun_mode);
+    }
+
+    void start() override {
+        const std::array ports = {kOpenVpnManagementPort};
+        const std::vector<std::string> command = write_files();
+        require_free_ports(ports);
+        process_.launch(command, files_.add_log(kLogFile));
+        process_.wait_until_listening(ports);
+        config_.management_socket = tcp_connect_timeout(&config_, kLoopback, kOpenVpnManagementPort, kTimeToConnect);
+        require(openvpn_log_in(config_) && openvpn_release_hold(config_));
+        config_.flags.set(config_flag::openvpn_started);
+    }
+
+    void wait_connected() override {
+        require(openvpn_wait_connected(config_) && openvpn_request_bytecount(config_));
+        // OpenVPN adds this route itself only when it redirects the gateway.
+        const auto server = parse_host_port(config_.endpoint);
+        if (const auto address = server ? common::IpAddress::parse(server->host) : std::nullopt)
+            add_host_routes({*address});
+    }
+
+    void terminate() override {
+        const bool has_stopped = openvpn_request_exit(config_) && process_.wait_for_exit(kTimeToStop);
+        if (!has_stopped && !process_.close_window(kTimeToStop)) {
+            process_.kill();
+            kill_processes_by_image_name(kOpenVpnProgram);
+        }
+        config_.flags.clear(config_flag::openvpn_started);
+        restore_network_state();
+    }
+
+    void update_counters() override {
+        // An OpenVPN that cannot be served any more, say with credentials, is ended: the client then starts afresh.
+        if (!openvpn_get_transferred(config_)) openvpn_request_exit(config_);
+    }
+
+    std::string listening_addresses() const override { return "{}"; }
+
+private:
+    // Returns the command that starts OpenVPN on them.
+    std::vector<std::string> write_files() {
+        if (programs().openvpn.empty()) give_up("The path of OpenVPN is not known");
+        config_.management_password = random_password();
+        std::vector<std::string> command = {
+            programs().openvpn,
+            "--config",
+            files_.add_input(kConfigurationFile, openvpn_configuration(config_, options_, secrets())),
+            "--writepid",
+            files_.add_pid_file(config_pid_file_path(config_).value_or("")),
+            "--management",
+            kLoopback,
+            std::to_string(kOpenVpnManagementPort),
+            files_.add_input(kPasswordFile, config_.management_password + "\n"),
+            "--management-hold",
+            "--management-query-passwords",
+        };
+        if (!config_.proxies.empty()) command.emplace_back("--management-query-proxy");
+        return command;
+    }
+
+    void require(bool dialogue_succeeded) const {
+        if (dialogue_succeeded) return;
+        if (!config_is_cancelled(config_)) process_.wait_for_exit(kTimeForLastWords);
+        throw engine_error(config_.failure_text);
+    }
+
+    std::vector<openvpn_option> options_;
+};
+
+}  // namespace
+
+config_ops openvpn_ops() {
+    config_ops ops = engine_config_ops(
+        [](lumrel_config& config) { return parse_with_engine(config, std::make_unique<openvpn_engine>(config)); });
+    ops.check_proxy_support = [](lumrel_config&, proxy_kind kind) {
+        return kind == proxy_kind::http || kind == proxy_kind::socks;
+    };
+    return ops;
+}
+
+bool openvpn_management_pid_matches(uint16_t port, DWORD pid) {
+    lumrel_config orphan;
+    orphan.management_password = common::trim(read_saved_state(tmp_path(kPasswordFile)).value_or(""));
+    orphan.management_socket = tcp_connect_timeout(nullptr, kLoopback, port, kTimeToConnect);
+    return (orphan.management_password.empty() || openvpn_log_in(orphan)) && openvpn_query_pid(orphan) == pid;
+}
+
+}  // namespace lumrel
