@@ -12,8 +12,9 @@ constexpr DWORD kPauseMs = 20;
 
 HANDLE connect_when_there(const wchar_t* name) {
     for (;; Sleep(kPauseMs)) {
-        const HANDLE pipe = CreateFileW(name, kOrdinaryUsersAccess, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        const HANDLE pipe =
+            CreateFileW(name, kOrdinaryUsersAccess, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) return pipe;
     }
 }

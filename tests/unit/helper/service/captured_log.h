@@ -1,0 +1,35 @@
+// Collects the library's log, verbose lines included, while it lives.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "common/text.h"
+#include "helper/service/library/log.h"
+
+class CapturedLog {
+public:
+    CapturedLog() {
+        lumrel::lumrel_set_log_level(2);
+        lumrel::set_log_sink([this](std::string_view line) {
+            const std::lock_guard lock(mutex_);
+            text_ += line;
+        });
+    }
+
+    ~CapturedLog() {
+        lumrel::set_log_sink({});
+        lumrel::lumrel_set_log_level(0);
+    }
+
+    std::string text() const {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+    bool has(std::string_view part) const { return common::contains(text(), part); }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};

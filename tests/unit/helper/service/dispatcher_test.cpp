@@ -1,0 +1,107 @@
+// What takes more than the one user that Wine has: sessions here have no pipe, and any identity.
+#include "helper/service/dispatch/dispatcher.h"
+
+#include "tests/unit/helper/service/captured_log.h"
+#include "tests/unit/helper/service/scratch_folder.h"
+
+namespace {
+
+using namespace helper;
+using enum ipc::HelperStatus;
+using ipc::HelperCommand;
+
+ClientIdentity this_process_in(uint32_t logon_session) {
+    return {true, logon_session, GetCurrentProcessId(), UINT64_MAX};
+}
+
+class Dispatch : public testing::Test {
+protected:
+    SessionPtr connect(const ClientIdentity& client) {
+        return sessions.emplace_back(std::make_shared<PipeSession>(sessions.size() + 1, common::Handle(), client));
+    }
+
+    // The workers hold their sessions for as long as they use the dispatcher.
+    ~Dispatch() override {
+        for (const SessionPtr& session : sessions) {
+            while (session.use_count() > 1) Sleep(1);
+        }
+    }
+
+    ipc::HelperStatus ask(const SessionPtr& session, HelperCommand command, ipc::Bytes payload = {}) {
+        payload.resize(ipc::request_payload_size(command));
+        const auto type = static_cast<uint8_t>(command);
+        dispatcher.start_request_worker(session, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0),
+                                        payload);
+        return ipc::HelperStatus{session->output().take()->at(offsetof(ipc::FrameHeader, status))};
+    }
+
+    ipc::HelperStatus claim(const SessionPtr& session) {
+        return ask(session, HelperCommand::set_log_path,
+                   ipc::encode_payload(ipc::Path(make_scratch_folder() + "/log")));
+    }
+
+    CapturedLog log;
+    Event stop;
+    PipeServer server{{}, stop};
+    LibraryState library{server, stop};
+    PeerAuth auth{{.enabled = false}};
+    Dispatcher dispatcher{library, auth};
+    std::vector<SessionPtr> sessions;
+};
+
+TEST_F(Dispatch, AnotherUserMayLookButNotTouch) {
+    const SessionPtr stranger = connect(this_process_in(2));
+    EXPECT_EQ(ask(stranger, HelperCommand::stop_config), error) << "admitted while nobody owns the library";
+    ASSERT_EQ(claim(connect(this_process_in(1))), ok);
+
+    EXPECT_EQ(claim(stranger), busy);
+    for (const auto command : {HelperCommand::exit, HelperCommand::stop_haltmere, HelperCommand::set_proxy}) {
+        EXPECT_EQ(ask(stranger, command), busy);
+    }
+    EXPECT_EQ(ask(stranger, HelperCommand::haltmere_active), ok);
+    EXPECT_EQ(library.get_owner_info(*stranger).same_logon_session, 0);
+    EXPECT_EQ(ask(connect(this_process_in(1)), HelperCommand::stop_config), error);
+
+    const CapturedLog cancels;
+    dispatcher.cancel_request(*stranger, {1, HelperCommand::start_config, "home"});
+    EXPECT_EQ(cancels.text(), "");
+}
+
+TEST_F(Dispatch, OnlyTheOwnersLogoffResetsTheLibrary) {
+    const SessionPtr owner = connect(this_process_in(1));
+    ASSERT_EQ(claim(owner), ok);
+    library.handle_session_change(WTS_SESSION_LOCK, 1);
+    library.handle_session_change(WTS_SESSION_LOGOFF, 2);
+    EXPECT_EQ(ask(owner, HelperCommand::haltmere_active), ok);
+
+    library.handle_session_change(WTS_SESSION_LOGOFF, 1);
+    EXPECT_EQ(library.owner(), std::nullopt);
+    EXPECT_EQ(ask(owner, HelperCommand::haltmere_active), resetting);
+    EXPECT_EQ(ask(owner, HelperCommand::get_owner), ok);
+}
+
+TEST_F(Dispatch, AClaimThatOutlivesItsSessionOwnsNothing) {
+    const SessionPtr gone = connect(this_process_in(1));
+    gone->close();
+    library.claim(*gone);
+    EXPECT_EQ(library.owner(), std::nullopt);
+}
+
+TEST_F(Dispatch, AnUnidentifiedClientGetsNoRights) {
+    const SessionPtr unknown = connect({});
+    EXPECT_EQ(ask(unknown, HelperCommand::add_config), error);
+    EXPECT_TRUE(log.has("ADD_CONFIG: no user token"));
+    EXPECT_EQ(ask(unknown, HelperCommand::enable_tcp_stats), error);
+    EXPECT_EQ(claim(unknown), error);
+}
+
+TEST(PeerAuthentication, RefusesAProcessThatItCannotTieToTheConnection) {
+    PeerAuth auth({.signer = Signer(), .install_folder = "C:/elsewhere"});
+    ClientIdentity client = this_process_in(1);
+    EXPECT_EQ(auth.verify_peer_process(client), ipc::PeerAuthReason::outside_install_folder);
+    client.connected_at = 1;
+    EXPECT_EQ(auth.verify_peer_process(client), ipc::PeerAuthReason::process_not_inspectable);
+    EXPECT_EQ(auth.verify_peer_process({}), ipc::PeerAuthReason::unidentified_process);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "helper/service/pipe/pipe_server.h"
+
+#include <gtest/gtest.h>
+
+#include "common/file.h"
+#include "common/text.h"
+#include "ipc/helper_pipe.h"
+#include "ipc/helper_service.h"
+#include "tests/unit/helper/service/captured_log.h"
+
+namespace {
+
+using namespace helper;
+using namespace std::chrono_literals;
+
+const std::string kRequest(common::as_text(*ipc::encode_frame(ipc::FrameKind::request, 1, ipc::HelperStatus::ok, 1)));
+
+// A server that answers every request with a full frame, and one client of it.
+class PipeServerTest : public testing::Test {
+protected:
+    void connect(ReadLimits limits) {
+        const auto answer = [this](const SessionPtr& session, const ipc::FrameHeader& header, const ipc::Bytes&) {
+            session->send_reply_frame(header, ipc::HelperStatus::ok, ipc::Bytes(ipc::kMaxPayloadSize));
+            ++requests;
+        };
+        server.emplace(PipeServerCallbacks{answer, [](auto&, auto&) {}, [](auto&) {}}, stop, limits);
+        common::Handle instance = ipc::create_helper_pipe_instance(true);
+        client.reset(
+            CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(server->start_session(std::move(instance)));
+    }
+
+    void TearDown() override { EXPECT_TRUE(server->close_all_sessions(60s)); }
+
+    void wait_for_the_end_of_the_session() {
+        while (server->session_count() > 0) Sleep(10);
+    }
+
+    CapturedLog log;
+    Event stop;
+    std::optional<PipeServer> server;
+    std::atomic<int> requests = 0;
+    common::Handle client;
+};
+
+TEST_F(PipeServerTest, ClosesAClientThatNeverAsks) {
+    connect({.first_frame = 50ms});
+    wait_for_the_end_of_the_session();
+    EXPECT_TRUE(log.has("closed: no request in time; 0 frames"));
+}
+
+TEST_F(PipeServerTest, GivesEachFrameItsOwnTimeToFinish) {
+    constexpr auto kLimit = 300ms;
+    connect({.unfinished_frame = kLimit});
+    common::write_all(client.get(), kRequest + kRequest.substr(0, 10));
+    lumrel::lumrel_msleep(kLimit / 2);
+    const lumrel::stopwatch since_second_frame;
+    common::write_all(client.get(), kRequest.substr(10) + kRequest.substr(0, 10));
+    wait_for_the_end_of_the_session();
+    EXPECT_TRUE(log.has("closed: incomplete frame"));
+    // On a machine too busy to deliver the second frame in time, there is nothing to measure.
+    EXPECT_TRUE(requests < 2 || since_second_frame.remaining(kLimit - 30ms) == 0);
+}
+
+TEST_F(PipeServerTest, StopsReadingAClientThatDoesNotReadAndLosesNoReply) {
+    constexpr int kSent = 100;
+    constexpr int kThatFillTheBacklog = OutputQueue::kBacklogLimit / ipc::kMaxFrameSize + 1;
+    connect({});
+    common::write_all(client.get(), common::join(std::vector(kSent, kRequest), ""));
+    while (requests < kThatFillTheBacklog) Sleep(10);
+    Sleep(100);
+    EXPECT_LE(requests, kThatFillTheBacklog + 2) << "beside the backlog only the pipe and the writer hold a frame";
+
+    std::string buffer(ipc::kMaxFrameSize, '\0');
+    DWORD count = 0;
+    for (size_t left = kSent * ipc::kMaxFrameSize; left > 0; left -= count) {
+        ASSERT_TRUE(ReadFile(client.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr));
+    }
+}
+
+TEST_F(PipeServerTest, DoesNotWaitForEverOnAnOldClientThatIgnoresItsAnswer) {
+    connect({});
+    common::write_all(client.get(), std::string(255, '\x01'));
+    while (!log.has("answered with the version only")) Sleep(10);
+    EXPECT_TRUE(server->close_all_sessions(60s));
+    EXPECT_TRUE(log.has("closed: protocol v1 client"));
+}
+
+TEST(HelperServiceAccess, TellsAMissingServiceFromAFailure) {
+    EXPECT_EQ(ipc::query_helper_service(), ipc::kServiceMissing);
+    EXPECT_FALSE(ipc::start_helper_service());
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_SERVICE_DOES_NOT_EXIST});
+    EXPECT_EQ(ipc::service_poll_interval(0), 1s);
+    EXPECT_EQ(ipc::service_poll_interval(50000), 5s);
+    EXPECT_EQ(ipc::service_poll_interval(200000), 10s);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "helper/service/library/process.h"
+
+#include <gtest/gtest.h>
+
+#include "common/process.h"
+#include "common/program_path.h"
+#include "common/utf.h"
+#include "helper/service/library/config.h"
+#include "helper/service/library/process_control.h"
+#include "tests/unit/helper/service/captured_log.h"
+
+namespace {
+
+using namespace lumrel;
+using namespace std::chrono_literals;
+
+const std::string kPuppet = common::to_utf8(common::sibling_path(LR"(..\testing\puppet.exe)"));
+
+TEST(Children, GetEveryArgumentAsItWas) {
+    const std::vector<std::string> tricky = {R"(a" "b\)", R"(C:\folder\)", "", "two words", "grüße"};
+    std::vector<std::string> arguments = {kPuppet, "exit", "7"};
+    arguments.insert(arguments.begin() + 1, tricky.begin(), tricky.end());
+    arguments.insert(arguments.end() - 2, "args");
+    std::optional<lumrel_process> child = process_exec(arguments);
+    ASSERT_TRUE(child);
+
+    for (const std::string& argument : tricky) EXPECT_EQ(process_read_line_blocking(*child, 99), "[" + argument + "]");
+    EXPECT_EQ(process_read_line_blocking(*child, 3), "[ar");
+    EXPECT_EQ(process_read_line_blocking(*child, 99), "[exit]");
+    EXPECT_EQ(process_read_output(*child, 3, 60s), "[7]");
+    EXPECT_EQ(process_read_line_blocking(*child, 99), "");
+    EXPECT_EQ(process_read_line_blocking(*child, 99), std::nullopt);
+    EXPECT_EQ(process_read_output(*child, 99, 0ms), std::nullopt);
+    EXPECT_EQ(process_wait_exit_code(*child, 60s), 7u);
+}
+
+TEST(Children, DoNotStartOnAChangedCommandLine) {
+    const CapturedLog log;
+    const std::string long_argument(2048, 'x');
+    EXPECT_FALSE(process_exec({kPuppet, long_argument}));
+    EXPECT_FALSE(process_exec({kPuppet, std::string("cut\0here", 8)}));
+    EXPECT_TRUE(lumrel_eopen({kPuppet, long_argument}));
+    EXPECT_FALSE(lumrel_eopen({}));
+
+    EXPECT_FALSE(process_exec({"C:/missing.exe", "x"}));
+    EXPECT_TRUE(log.has(R"(Can't execute "C:\missing.exe": error 2 ()"));
+    EXPECT_TRUE(log.has(R"(Failed exec line: '"C:/missing.exe" "x"')"));
+
+    const session_user nobody;
+    EXPECT_FALSE(process_exec({kPuppet}, {.user = &nobody}));
+    EXPECT_TRUE(log.has("can't execute command with user privileges because user is unknown"));
+}
+
+TEST(Children, InheritNoOtherHandleAndAreWatchedToTheirEnd) {
+    common::Pipe other = common::create_child_pipe(common::PipeUse::child_output);
+    std::optional<lumrel_process> child = process_exec({kPuppet, "await", "never"});
+    ASSERT_TRUE(child);
+    other.child_end.reset();
+    EXPECT_FALSE(PeekNamedPipe(other.parent_end.get(), nullptr, 0, nullptr, nullptr, nullptr)) << "the child holds it";
+    EXPECT_EQ(process_read_output(*child, 99, 20ms), "");
+    EXPECT_EQ(process_wait_exit_code(*child, 0ms), std::nullopt);
+
+    lumrel_config config;
+    EXPECT_TRUE(config_engine_alive(config));
+    config_track_process(config, *child);
+    EXPECT_TRUE(config_engine_alive(config));
+    EXPECT_FALSE(process_close_windows(child->id));
+    EXPECT_TRUE(process_kill(child->id));
+    WaitForSingleObject(config.engine_process.get(), INFINITE);
+    EXPECT_FALSE(config_engine_alive(config));
+    EXPECT_TRUE(pid_has_exited(child->id));
+}
+
+}  // namespace
