@@ -59,7 +59,8 @@ size_t wait_for_live_workers(std::chrono::milliseconds limit) {
 
 void dispatch_queue::Workers::add(Job job) {
     const std::lock_guard lock(mutex_);
-    if (serving_ < width_ && busy_ >= serving_) start_worker();
+    // Waiting jobs count as well, or the second of a burst would sit behind the first for as long as that blocks.
+    if (serving_ < width_ && busy_ + jobs_.size() >= serving_) start_worker();
     jobs_.push_back(std::move(job));
     wake_.notify_all();
 }

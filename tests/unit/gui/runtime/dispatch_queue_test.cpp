@@ -58,10 +58,8 @@ TEST_F(DispatchQueue, WorkersGrowWithBlockedJobsUpToTheWidth) {
         gate.pass();
     };
     const auto queue = make_dispatch_queue("wide", 3);
-    for (int job = 1; job <= 3; ++job) {
-        dispatch_async(*queue, blocking_job);
-        EXPECT_TRUE(eventually([&] { return started == job; }));
-    }
+    for (int job = 1; job <= 3; ++job) dispatch_async(*queue, blocking_job);
+    EXPECT_TRUE(eventually([&] { return started == 3; }));
     dispatch_async(*queue, blocking_job);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(started, 3);
