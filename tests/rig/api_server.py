@@ -9,7 +9,6 @@
 import collections
 import contextlib
 import hashlib
-import json
 import re
 import secrets
 import urllib.parse
@@ -17,13 +16,13 @@ import urllib.parse
 from .certificates import Authority
 from .paths import BUILD
 from .scripted_http import HttpServer, Reply
+from .settings_files import SettingsFiles
 from .waiting import wait_for
 
 USERNAME, PASSWORD = "alice", "correct-horse"
 PROVIDER_IPV4, PROVIDER_IPV6 = "203.0.113.80", "2001:db8::80"
 PROTOCOL_VERSION = "2017.07"
 API_PATH = "/api/lumrel"
-SETTINGS_FILE = "lumrel/Morvane/user_defaults.json"
 
 
 class ApiServer:
@@ -67,7 +66,7 @@ class ApiServer:
             api.listen(world, world.internet, address, 443, identity)
         api.url = f"https://{ipv4_hosts[0]}{API_PATH}"
         api.authority.trust_in(world.wine)
-        store_settings(world.wine, UseSystemCertificates=True)
+        SettingsFiles(world.wine).set_values(UseSystemCertificates=True)
         return api
 
     def listen(self, world, host, address, port, identity=None):
@@ -169,13 +168,6 @@ def build_setting(constant):
     """The texts of a constant of common/provider.h, as the product was built."""
     header = (BUILD / "windows/generated/common/provider.h").read_text()
     return re.findall(r'"(?:value\()?(.*?)(?:\)value)?"', re.search(rf"{constant}\[\] = (.*);", header)[1])
-
-
-def store_settings(wine, **settings):
-    """Changes the GUI's settings while it is not running."""
-    path = wine.app_data / SETTINGS_FILE
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps({**(json.loads(path.read_text()) if path.exists() else {}), **settings}))
 
 
 def _bearer(request):

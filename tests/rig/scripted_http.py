@@ -57,15 +57,12 @@ class Hang:
 
 @dataclasses.dataclass
 class Reset:
-    """These very bytes and, once `when` is set, a TCP reset."""
+    """These very bytes, then a TCP reset."""
 
     data: bytes = b""
-    when: threading.Event = None
 
     def send(self, handler):
         handler.wfile.write(self.data)
-        if self.when:
-            self.when.wait(60)
         handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         handler.close_connection = True
 
