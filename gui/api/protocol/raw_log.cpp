@@ -34,9 +34,10 @@ std::string_view secret_after(std::string_view name, std::string_view rest) {
     if (std::ranges::find(kSecretNames, name) != std::end(kSecretNames)) return value_at_start_of(rest);
     if (name != "key" && name != "value") return {};
 
-    // A property with quotes or line breaks inside carries a document, as a blob does.
+    // With quotes or line breaks inside, a property carries a document as a blob does; with "@", a login in a URL.
     const std::string_view value = rest.starts_with('"') ? value_at_start_of(rest) : "";
-    return common::contains(value, "\\\"") || common::contains(value, "\\n") ? value : "";
+    const auto holds = [value](std::string_view mark) { return common::contains(value, mark); };
+    return holds("\\\"") || holds("\\n") || holds("@") ? value : "";
 }
 
 std::string describe_header(const std::string& name, const std::string& value) {
