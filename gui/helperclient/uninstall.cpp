@@ -43,12 +43,18 @@ bool start_uninstaller(const InstallationInfo& info) {
     return false;
 }
 
-void run_msi_uninstall(const wchar_t* product_code) {
-    if (!product_code || !is_product_code(product_code)) return;
+bool run_msi_uninstall(const wchar_t* product_code) {
+    if (!product_code || !is_product_code(product_code)) return false;
     const std::wstring installer = system_program_path(L"msiexec.exe");
-    if (installer.empty()) return;
+    if (installer.empty()) return false;
     const std::wstring parameters = std::wstring(L"/x ") + product_code;
-    ShellExecuteW(nullptr, L"open", installer.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    SHELLEXECUTEINFOW start{.cbSize = sizeof start,
+                            .fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI,
+                            .lpVerb = L"open",
+                            .lpFile = installer.c_str(),
+                            .lpParameters = parameters.c_str(),
+                            .nShow = SW_SHOWNORMAL};
+    return ShellExecuteExW(&start);
 }
 
 uint32_t run_cleanup_script(const InstallationInfo& info) {

@@ -11,6 +11,10 @@ TaskDialogAnswer show_task_dialog(const TaskDialog& dialog) {
     config.dwCommonButtons = dialog.common_buttons;
     config.pszWindowTitle = config.pszMainInstruction = dialog.title.c_str();
     config.hMainIcon = program_icon();
+    if (dialog.is_warning) {
+        config.dwFlags = TDF_SIZE_TO_CONTENT;
+        config.pszMainIcon = TD_WARNING_ICON;
+    }
     config.pszContent = dialog.content.c_str();
     config.cButtons = static_cast<UINT>(dialog.buttons.size());
     config.pButtons = dialog.buttons.data();

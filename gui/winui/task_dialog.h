@@ -18,6 +18,7 @@ struct TaskDialog {
     std::vector<TASKDIALOG_BUTTON> buttons;
     int default_button = 0;
     const wchar_t* verification = nullptr;  // the text of a check box
+    bool is_warning = false;                // shows the warning sign in place of the icon
 };
 
 struct TaskDialogAnswer {

@@ -14,4 +14,5 @@ inline constexpr int kErrorVersionTooOld = 410;
 inline constexpr int kErrorTooManyRequests = 429;  // a text is the page where other logins can be ended
 inline constexpr int kErrorDeviceLimit = 430;
 inline constexpr int kErrorServerFault = 500;
+inline constexpr int kErrorNetworkAuthentication = 511;  // a captive portal
 inline constexpr int kErrorDuplicateAccount = 1005;
