@@ -1,0 +1,79 @@
+#include "gui/shell/accounts/server_pinger.h"
+
+#include <condition_variable>
+#include <thread>
+
+#include "common/crash_handler.h"
+#include "gui/connection/network_monitor.h"
+#include "gui/helperclient/helper_app.h"
+#include "gui/runtime/logger.h"
+#include "gui/settings/model/server.h"
+#include "gui/settings/program_settings.h"
+#include "gui/shell/accounts/account_queries.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPauseBetweenSweeps = 2500ms;
+constexpr auto kPingSpacing = 125ms;
+constexpr int kAllLost = 100;
+
+std::jthread ping_thread;
+
+// False when the thread is to stop.
+bool sleep_until(Clock::time_point time, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait_until(lock, stop, time, [] { return false; });
+    return !stop.stop_requested();
+}
+
+bool is_ping_due(const Server& server) {
+    const std::chrono::seconds age((current_time_value() - server.ping_time()) / kTimeValuesPerSecond);
+    return server.ping_time() == 0 || age >= ping_interval(server.failed_pings());
+}
+
+void ping_server(Server& server) {
+    const RemoteEndpoint remote = server.primary_remote();
+    if (!remote.valid || remote.host.empty()) return server.touch_ping_time();
+
+    // By way of the physical gateway, so that a running tunnel does not colour the result.
+    const NetworkMonitor& network = *NetworkMonitor::instance();
+    const std::string gateway = network.gateway_ipv4().empty() ? network.gateway_ipv6() : network.gateway_ipv4();
+    const auto reply = HelperApp::instance()->ping_host(remote.host, remote.port, gateway);
+
+    const int loss = reply ? static_cast<int>(reply->loss_percent) : kAllLost;
+    if (reply) Logger::print(L"ping %s: %d ms", server.name().c_str(), static_cast<int>(reply->milliseconds));
+    server.record_ping_loss(loss);
+    server.set_ping(loss >= kAllLost || reply->milliseconds < 0 ? Server::kUnknownPing
+                                                                : static_cast<int>(reply->milliseconds));
+}
+
+void ping_servers_sweep(const std::stop_token& stop) {
+    Clock::time_point next = Clock::now();
+    for (const auto& server : all_active_servers()) {
+        if (!is_ping_due(*server)) continue;
+        if (!sleep_until(next, stop) || !NetworkMonitor::instance()->is_internet_available()) return;
+        next = Clock::now() + kPingSpacing;
+        ping_server(*server);
+    }
+}
+
+void ping_thread_main(const std::stop_token& stop) {
+    CCrashHandler::install_thread_crash_handlers();
+    while (sleep_until(Clock::now() + kPauseBetweenSweeps, stop)) {
+        if (settings_get_ping_servers_for_reachability()) ping_servers_sweep(stop);
+    }
+}
+
+}  // namespace
+
+void start_ping_thread() {
+    if (!ping_thread.joinable()) ping_thread = std::jthread(ping_thread_main);
+}
+
+void stop_ping_thread() {
+    ping_thread = {};
+}

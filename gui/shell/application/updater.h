@@ -1,0 +1,20 @@
+// Updates of the program, through WinSparkle.dll.
+#pragma once
+
+#include <functional>
+
+// Loads the library from the program's folder, for good.
+bool load_updater();
+
+struct UpdateSource {
+    const char* feed_url;
+    const char* public_key;  // PEM
+};
+
+// Without a feed, or a key that can vouch for what it offers, the updater stays off. `quit` is called on the
+// updater's thread when an installer has been started, and returns when the program has stopped its work.
+void start_updater(const UpdateSource& source, std::function<void()> quit);
+void stop_updater();
+
+// Any thread may call this.
+void check_update_with_ui();
