@@ -8,6 +8,7 @@
 #include "common/program_path.h"
 #include "gui/api/account/api_base_urls.h"
 #include "gui/api/crash_log_sender.h"
+#include "gui/api/http/http_request.h"
 #include "gui/connection/connection_dispatcher.h"
 #include "gui/connection/connection_host.h"
 #include "gui/connection/network_monitor.h"
