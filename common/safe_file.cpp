@@ -42,6 +42,20 @@ std::optional<std::vector<Handle>> pin_folders_above(const std::wstring& path) {
     return folders;
 }
 
+std::wstring real_path(HANDLE file) {
+    std::wstring path(GetFinalPathNameByHandleW(file, nullptr, 0, VOLUME_NAME_NT), L'\0');
+    path.resize(GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_NT));
+    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    return path.ends_with(L'\\') ? path : path + L'\\';
+}
+
+// A folder that is held open cannot be swapped, but while it is empty it can still be turned into a junction.
+bool lies_within(HANDLE file, const std::vector<Handle>& folders) {
+    if (folders.empty() || real_path(file).starts_with(real_path(folders.back().get()))) return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
 }  // namespace
 
 Handle open_without_links(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags,
@@ -54,7 +68,8 @@ Handle open_without_links(const std::wstring& path, DWORD access, DWORD sharing,
     if (truncate) disposition = disposition == CREATE_ALWAYS ? OPEN_ALWAYS : OPEN_EXISTING;
     Handle file(CreateFileW(full.c_str(), access | FILE_READ_ATTRIBUTES, sharing, security, disposition,
                             flags | FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file || !is_no_link(file.get()) || (truncate && !SetEndOfFile(file.get()))) return {};
+    if (!file || !is_no_link(file.get()) || !lies_within(file.get(), *pinned)) return {};
+    if (truncate && !SetEndOfFile(file.get())) return {};
     return file;
 }
 
