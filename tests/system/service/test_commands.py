@@ -4,7 +4,7 @@ import os
 import socket
 import struct
 
-from rig import wait_for
+from rig import built, wait_for
 from rig.helper_pipe import Command, Event, Kind, Status, field
 from rig.world import ROUTER_IPV4
 
@@ -21,7 +21,6 @@ def test_replies_have_their_layouts(scripted):
     assert client.ok(Command.GET_OUTBOUND_BYTES, name) == struct.pack(
         "<I64s64sQQ", 1, b"Proxy", b"proxy", 3, 4).ljust(18436, b"\0")
     assert client.ok(Command.GET_LOG_FILE, name) == field("C:/users/root/Temp/work/config/home.conf", 1024)
-    assert client.ok(Command.ENABLE_TCP_STATS, 0) == bytes(16)
 
     assert client.status(Command.GET_LOG, name) == Status.ERROR  # an empty text
     client.ok(Command.SET_AUTH, field(name, 251) + b"u" * 256 + b"p" * 256)
@@ -31,6 +30,35 @@ def test_replies_have_their_layouts(scripted):
     client.ok(Command.STOP_CONFIG, name)
     client.ok(Command.REMOVE_CONFIG, name)
     assert client.status(Command.REMOVE_CONFIG, name) == Status.ERROR
+
+
+def test_a_real_kind_runs_through_the_library(helper):
+    client = helper.claim()
+    path = helper.tmp_dir / "resolver.conf"
+    path.write_text(";lumrel name resolver\n;lumrel dns 127.0.0.53\n")
+    name = client.add_config(path, Kind.DNS)
+    for command in (Command.START_CONFIG, Command.WAIT_CONN_EST, Command.SET_DNS):
+        client.ok(command, name)
+    assert "DNS server '127.0.0.53' is unreachable" in helper.log()
+    assert client.ok(Command.FETCH_LISTENING_ADDRESS, name) == b"{}"
+    pid_file = helper.tmp_dir / "com.zembric.lumrel.dns.0.pid"
+    assert pid_file.exists()
+
+    helper.kill()
+    assert helper.start().claim().ok(Command.GET_OWNER) == bytes([1, 1, 1, 0, 0, 0, 0])
+    assert not pid_file.exists()
+
+
+def test_tcp_statistics_are_switched_on_once(helper, world):
+    with world.internet.entered():
+        listener = world.keep(socket.create_server((ROUTER_IPV4, 443)))
+    world.wine.spawn(built("tcp_talker.exe"), ROUTER_IPV4, ROUTER_IPV4)  # Wine names no owner of an IPv6 connection
+    for _ in range(2):
+        world.keep(listener.accept()[0]).recv(1)
+
+    client = helper.connect()
+    counts = [struct.unpack("<4I", client.ok(Command.ENABLE_TCP_STATS, mask)) for mask in (0, 3, 3)]
+    assert counts == [(0, 0, 0, 0), (2, 0, 0, 0), (0, 2, 0, 0)]
 
 
 def test_paths_that_a_client_names_are_checked(scripted, wine):
@@ -55,11 +83,11 @@ def test_paths_that_a_client_names_are_checked(scripted, wine):
         assert client.status(Command.SET_LOG_PATH, field(path, 1024)) == Status.ERROR
 
 
-def test_left_overs_are_stopped_only_when_they_are_ours(helper, wine):
+def test_left_overs_are_stopped_only_when_they_are_ours(scripted, wine):
     elsewhere = wine.drive_c / "elsewhere"
 
     def bystander(file_name, folder=None):
-        client = helper.connect(wine.install("pipe_relay.exe", folder=folder, rename=file_name))
+        client = scripted.connect(wine.install("pipe_relay.exe", folder=folder, rename=file_name))
         client.ok(Command.VERSION)
         return client
 
@@ -67,12 +95,12 @@ def test_left_overs_are_stopped_only_when_they_are_ours(helper, wine):
     openvpn, foreign_openvpn = bystander("com.zembric.openvpn.exe"), bystander("com.zembric.openvpn.exe", elsewhere)
     for middle, pid in [("drovel", ours.pid), ("dr.1", foreign.pid), ("sirrow.2", foreign.pid), ("sirrow.3", 999_996),
                         ("openvpn.16006", openvpn.pid), ("dns.0", openvpn.pid)]:
-        (helper.tmp_dir / f"com.zembric.lumrel.{middle}.pid").write_text(f"{pid}\n")
-    (helper.tmp_dir / "other.pid").write_text(str(openvpn.pid))
+        (scripted.tmp_dir / f"com.zembric.lumrel.{middle}.pid").write_text(f"{pid}\n")
+    (scripted.tmp_dir / "other.pid").write_text(str(openvpn.pid))
 
-    owner = helper.claim()
+    owner = scripted.claim()
     assert ours.wait_for_event(Event.OWNER_CHANGED) and ours.is_closed_by_service()
-    assert [path.name for path in helper.tmp_dir.iterdir()] == ["other.pid"]
+    assert [path.name for path in scripted.tmp_dir.iterdir()] == ["other.pid"]
     openvpn.ok(Command.VERSION)
 
     owner.ok(Command.TELL_OVPN, wine.install("pipe_relay.exe", rename="com.zembric.tunshim.exe"))

@@ -153,6 +153,11 @@ TEST_F(Library, AppliesOnlyTheDnsServersThatAnswer) {
 
     EXPECT_TRUE(lumrel_set_dns("home") && lumrel_cancel_start("home") && lumrel_revert_dns("home"));
     EXPECT_EQ(steps, (Steps{"set 127.0.0.1", "revert"}));
+
+    steps.clear();
+    config->flags.clear(config_flag::cancel_requested);
+    EXPECT_TRUE(lumrel_set_dns("home") && lumrel_reset_dns("home"));
+    EXPECT_EQ(steps, (Steps{"set 127.0.0.1", "revert", "set 127.0.0.1"}));
 }
 
 TEST_F(Library, SurvivesCancelsWhileConfigurationsComeAndGo) {
