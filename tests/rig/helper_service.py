@@ -5,10 +5,20 @@ import signal
 
 from .helper_pipe import Command, Event, HelperPipe, Status
 from .ip_helper import install_ip_helper
+from .paths import built
 from .waiting import wait_for
 
 PROGRAM = "lumrelhelper.exe"
 SERVICE = "LumrelHelper"
+
+
+def sign(world, program, identity, destination):
+    """Puts a signed copy of a built program at `destination`. Only a signed service checks its clients."""
+    destination.parent.mkdir(exist_ok=True)
+    destination.unlink(missing_ok=True)
+    world.client.run("osslsigncode", "sign", "-certs", identity.certificate, "-key", identity.key, "-h", "sha256",
+                     "-in", built(program), "-out", destination)
+    return destination
 
 
 class HelperService:
@@ -27,10 +37,14 @@ class HelperService:
         """Runs one of the program's command words."""
         return self.wine.run(self.program, word, check=check)
 
-    def start(self):
-        """Returns when the start has been ordered; `connect` waits for the pipe."""
+    def register(self):
+        """Leaves the service stopped."""
         if not self._registered:
             self._registered = bool(self.run("install", check=True))
+
+    def start(self):
+        """Returns when the start has been ordered; `connect` waits for the pipe."""
+        self.register()
         # After a kill, Windows needs a moment to see that the service has gone.
         wait_for(lambda: self.wine.run("net", "start", SERVICE).returncode == 0, "the service to start")
         return self

@@ -6,11 +6,11 @@ from rig import wait_for
 
 
 class Client:
-    """The GUI's helper client, run as `name` from `folder`; see helper_client_driver.cpp."""
+    """The GUI's helper client, run as `name` from `folder`, or from `program`; see helper_client_driver.cpp."""
 
-    def __init__(self, wine, folder=None, name="Velquin.exe"):
+    def __init__(self, wine, folder=None, name="Velquin.exe", program=None):
         self.logs = wine.app_data / "lumrel/Morvane/logs"
-        program = wine.install("helper_client_driver.exe", folder=folder, rename=name)
+        program = program or wine.install("helper_client_driver.exe", folder=folder, rename=name)
         self.process = wine.spawn(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE, encoding="utf-8")
 
     def ask(self, *words):

@@ -21,7 +21,7 @@ std::string run(HelperApp& helper, const std::string& command, const std::string
     using std::to_string;
     if (command == "initialize") return to_string(helper.initialize());
     if (command == "shutdown") return to_string(helper.shutdown());
-    if (command == "add_config") return helper.add_config(common::to_wide(argument), ipc::ConnectionKind::openvpn);
+    if (command == "add_config") return helper.add_config(common::to_wide(argument), ipc::ConnectionKind::xray);
     if (command == "get_remotes") return common::to_utf8(helper.get_remotes(argument).text);
     if (command == "set_auth") return to_string(helper.set_auth(argument, "user", "password"));
     if (command == "remove_config") return to_string(helper.remove_config(argument));

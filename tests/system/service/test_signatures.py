@@ -2,10 +2,9 @@
 
 import pytest
 
-from rig import built
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
-from rig.helper_service import PROGRAM, HelperService
+from rig.helper_service import PROGRAM, HelperService, sign
 
 OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
 
@@ -15,14 +14,6 @@ def authority(world):
     made = Authority(world.folder)
     made.trust_in(world.wine)
     return made
-
-
-def sign(world, program, identity, destination):
-    destination.parent.mkdir(exist_ok=True)
-    destination.unlink(missing_ok=True)
-    world.client.run("osslsigncode", "sign", "-certs", identity.certificate, "-key", identity.key, "-h", "sha256",
-                     "-in", built(program), "-out", destination)
-    return destination
 
 
 def tamper_with(program):
