@@ -27,7 +27,7 @@ class Wine:
         self._mount_prefix(folder)
         # The display's socket is an abstract one, which belongs to the network namespace.
         display = host.spawn("Xvfb", ":0", "-screen", "0", SCREEN, "-nolisten", "unix", "-nolock", "-noreset",
-                             "-displayfd", "1")
+                             "-extension", "GLX", "-displayfd", "1")
         display.wait_for_output("0\n")
         host.spawn(WINESERVER, "--persistent", env=self.environment).wait(60)
         # Wine's own services inherit the output of the first program, and would keep a pipe open.

@@ -35,6 +35,11 @@ REGISTRY = r"""REGEDIT4
 "ShowCrashDialog"=dword:00000000
 """
 
+# Every world boots Wine, and these only add to that time. 4 means "disabled".
+UNUSED_SERVICES = ("Eventlog", "PlugPlay")
+REGISTRY += "".join(f'\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\{name}]\n"Start"=dword:00000004\n'
+                    for name in UNUSED_SERVICES)
+
 
 def environment(prefix):
     """The same for every developer, so that the template suits them all."""
