@@ -78,14 +78,15 @@ function(velquin_unit_tests target)
     add_dependencies(checks ${target})
 endfunction()
 
-# A program (on Windows it starts at wmain) or, with DLL, a library that the system tests use, in testing/.
+# A program that the system tests use, in testing/; on Windows it starts at wmain. With DLL, a library in standins/,
+# where no program picks it up unasked.
 # OUTPUT_NAME is its file name without the extension.
 function(velquin_test_program target)
     _velquin_parse("DLL" "OUTPUT_NAME")
     if(ARG_DLL AND sources)
         add_library(${target} MODULE ${sources})
         target_link_libraries(${target} PRIVATE ${libraries})
-        set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/testing)
+        set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/standins)
     else()
         _velquin_executable(testing)
         target_link_options(${target} PRIVATE $<$<PLATFORM_ID:Windows>:-municode>)

@@ -8,7 +8,7 @@ BUILD = ROOT / "build"
 
 def built(name, preset="windows"):
     """The path of a built program, stand-in or benchmark, by its file name."""
-    for folder in ("bin", "testing", "unit", "fuzz", "benchmarks"):
+    for folder in ("bin", "standins", "testing", "unit", "fuzz", "benchmarks"):
         if (path := BUILD / preset / folder / name).is_file():
             return path
     raise FileNotFoundError(f"{name} has not been built in build/{preset}")
