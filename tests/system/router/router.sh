@@ -26,7 +26,9 @@ done
 END
 chmod +x login bin/iptables
 
-printf 'no-resolv\nuser=root\nserver=192.168.77.1\n' >/tmp/dnsmasq.conf
+# A name that breaks every command in which it stands unquoted.
+settings="/tmp/it's;\$(true).conf"
+printf 'no-resolv\nuser=root\nserver=192.168.77.1\n' >"$settings"
 export PATH="$PWD/bin"
-dnsmasq --conf-file=/tmp/dnsmasq.conf
+dnsmasq --conf-file="$settings"
 telnetd -F -l "$PWD/login"
