@@ -8,12 +8,13 @@
 #include "common/safe_file.h"
 #include "common/utf.h"
 #include "helper/engines/error.h"
+#include "helper/engines/file_names.h"
 #include "helper/service/library/library.h"
 
 namespace lumrel {
 namespace {
 
-// Users may read and delete what is there, so that the GUI can empty its folder after a crash.
+// Users may list it and delete it or what is in it, so that the GUI can empty its folder after a crash.
 constexpr const wchar_t* kPublicFolderSecurity = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;OW)(A;;0x1300E9;;;AU)";
 
 // Deletion is never shared, which also keeps the folders above from being renamed.
@@ -38,9 +39,9 @@ bool create_public_folder(const std::string& path) {
     return CreateDirectoryW(common::to_wide(path).c_str(), &security);
 }
 
-bool is_own_folder(const std::string& path) {
-    const common::Handle folder = lumrel_open({.path = path, .flags = FILE_FLAG_BACKUP_SEMANTICS});
-    return folder && has_trusted_owner(folder.get());
+bool is_own(const std::string& path) {
+    const common::Handle found = lumrel_open({.path = path, .flags = FILE_FLAG_BACKUP_SEMANTICS});
+    return found && has_trusted_owner(found.get());
 }
 
 std::string last_lines(HANDLE file, size_t max_length) {
@@ -72,11 +73,9 @@ std::string engine_files::add_input(std::string_view name, std::string_view byte
 std::string engine_files::add_public_folder(std::string_view name, std::string_view file_name, std::string_view bytes) {
     const std::string inner_name = std::string(name).append("/").append(file_name);
     folder_ = tmp_path(name);
-    lumrel_unlink(tmp_path(inner_name));
-    remove_folder(folder_);
     if (!create_public_folder(folder_)) give_up("Failed to create '%s': %lu", folder_.c_str(), GetLastError());
     add_input(inner_name, bytes);
-    if (!is_own_folder(folder_)) give_up("'%s' has been tampered with", folder_.c_str());
+    if (!is_own(folder_)) give_up("'%s' has been tampered with", folder_.c_str());
     return folder_;
 }
 
@@ -112,6 +111,16 @@ void engine_files::release() {
     temporary_.clear();
     logs_.clear();
     folder_.clear();
+}
+
+void remove_leftover_engine_files() {
+    const std::string pac_file = std::string(kWebFolder).append("/").append(kPacFile);
+    const std::string_view names[] = {kOpenVpnFile, kOpenVpnPasswordFile, kShadowsocksFile, kSirrowFile, kXrayFile,
+                                      pac_file};
+    for (const std::string_view name : names) {
+        if (is_own(tmp_path(name))) lumrel_unlink(tmp_path(name));
+    }
+    remove_folder(tmp_path(kWebFolder));
 }
 
 }  // namespace lumrel

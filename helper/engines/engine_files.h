@@ -49,4 +49,7 @@ private:
     std::string folder_;
 };
 
+// What a crashed service could not release. Some of it holds credentials.
+void remove_leftover_engine_files();
+
 }  // namespace lumrel

@@ -1,11 +1,12 @@
 #include "helper/engines/leftovers.h"
 
+#include "helper/engines/engine_files.h"
+#include "helper/engines/file_names.h"
 #include "helper/engines/network/adapter_dns.h"
 #include "helper/engines/network/routes.h"
 #include "helper/engines/network/split_dns.h"
 #include "helper/engines/network/tunnel_devices.h"
 #include "helper/engines/network/winhttp_proxy.h"
-#include "helper/engines/program_names.h"
 #include "helper/engines/tun/tun_command.h"
 #include "helper/service/library/browser_limit.h"
 #include "helper/service/library/database.h"
@@ -59,6 +60,7 @@ void restore_orphaned_routes() {
 
 void clear_the_way() {
     stop_orphaned_engines();
+    remove_leftover_engine_files();
     if (!process_is_elevated()) return;
     restore_orphaned_routes();
     remove_leftover_tunnel_devices();

@@ -3,7 +3,7 @@
 
 namespace lumrel {
 
-// Before an engine starts, when no other runs: ends orphaned engines and undoes their routes and adapters.
+// Before an engine starts, when no other runs: ends orphaned engines and removes their files, routes and adapters.
 void clear_the_way();
 
 // The same, and the machine's proxy and DNS settings too. No configuration exists at that time.

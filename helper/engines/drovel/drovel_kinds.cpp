@@ -16,10 +16,6 @@
 namespace lumrel {
 namespace {
 
-constexpr std::string_view kLogFile = "drovel.log";
-constexpr std::string_view kWebFolder = "drovel+www";  // no configuration, and so no folder of secrets, has this name
-constexpr const char* kPacFile = "proxy.pac";
-
 class drovel_engine : public proxy_engine {
 public:
     drovel_engine(lumrel_config& config, const drovel_protocol& protocol)
@@ -56,13 +52,13 @@ private:
         launch_plan plan = {
             .command = {programs().drovel, drovel_verbosity(config_)},
             .ports = {kDrovelControlPort, kDrovelProxyPort},
-            .pac_url = "http://" + host_port_text(kLoopback, kDrovelControlPort) + "/" + kPacFile,
+            .pac_url = "http://" + host_port_text(kLoopback, kDrovelControlPort) + "/" + std::string(kPacFile),
         };
         const auto add_option = [&plan](const char* option, const std::string& value) {
             plan.command.insert(plan.command.end(), {option, value});
         };
         add_option("-c", files_.add_input(protocol_.file_name, text));
-        add_option("-l", files_.add_log(kLogFile));
+        add_option("-l", files_.add_log(kDrovelLog));
         add_option("-p", files_.add_pid_file(config_pid_file_path(config_).value_or("")));
         add_option("-w", files_.add_public_folder(kWebFolder, kPacFile, drovel_pac_script(protocol_)));
         add_option("-d", plan.command.back());  // a working folder in which the user can plant no DLL

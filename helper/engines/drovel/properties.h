@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "helper/engines/drovel/upstream.h"
+#include "helper/engines/file_names.h"
 
 namespace lumrel {
 
@@ -17,8 +18,8 @@ struct drovel_protocol {
     std::string_view additional_service;  // empty when it has none
 };
 
-inline constexpr drovel_protocol kSirrow = {kSirrowScheme, "connect", "sirrow.drconf", "proxy", "proxy_additional"};
-inline constexpr drovel_protocol kShadowsocks = {kShadowsocksScheme, "remote", "shadowsocks.drconf", "shadowsocks", ""};
+inline constexpr drovel_protocol kSirrow = {kSirrowScheme, "connect", kSirrowFile, "proxy", "proxy_additional"};
+inline constexpr drovel_protocol kShadowsocks = {kShadowsocksScheme, "remote", kShadowsocksFile, "shadowsocks", ""};
 
 // Fills the configuration's lists and returns its servers, those of the remotes tables last. May give up.
 std::vector<upstream> read_drovel_properties(config_contents& config, const drovel_protocol& protocol,

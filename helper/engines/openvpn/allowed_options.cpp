@@ -47,6 +47,10 @@ bool is_address_or_name(string_view word) {
     });
 }
 
+bool is_tun_device(string_view name) {
+    return common::consume(name, "tun") && std::ranges::all_of(name, common::is_digit);
+}
+
 bool are_file_arguments(string_view name, arguments given) {
     const bool takes_direction = name == "tls-auth" || name == "secret";
     return given.size() == 1 || (given.size() == 2 && takes_direction && (given[1] == "0" || given[1] == "1"));
@@ -68,7 +72,7 @@ bool is_allowed_openvpn_option(std::span<const std::string> words) {
     const arguments given = words.subspan(1);
 
     if (is_openvpn_file_option(name)) return are_file_arguments(name, given);
-    if (name == "dev" || name == "dev-type") return given.size() == 1 && given[0] == "tun";
+    if (name == "dev" || name == "dev-type") return given.size() == 1 && is_tun_device(given[0]);
     if (name == "dhcp-option") return std::ranges::all_of(given, is_address_or_name);
     // One more argument would be a file whose contents go to the network.
     if (name == "auth-user-pass") return given.empty();

@@ -6,11 +6,11 @@
 #include "helper/engines/engine.h"
 #include "helper/engines/error.h"
 #include "helper/engines/file/values.h"
+#include "helper/engines/file_names.h"
 #include "helper/engines/listeners.h"
 #include "helper/engines/network/routes.h"
 #include "helper/engines/openvpn/configuration.h"
 #include "helper/engines/openvpn/management.h"
-#include "helper/engines/program_names.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/pid_files.h"
 #include "helper/service/library/process_control.h"
@@ -22,9 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kConfigurationFile = "openvpn.ovpn";
-constexpr std::string_view kPasswordFile = "openvpn.password";
-constexpr std::string_view kLogFile = "openvpn.log";
 constexpr size_t kPasswordBytes = 8;
 constexpr auto kTimeToConnect = 10s;
 constexpr auto kTimeToStop = 15s;
@@ -52,7 +49,7 @@ public:
         const std::array ports = {kOpenVpnManagementPort};
         const std::vector<std::string> command = write_files();
         require_free_ports(ports);
-        process_.launch(command, files_.add_log(kLogFile));
+        process_.launch(command, files_.add_log(kOpenVpnLog));
         process_.wait_until_listening(ports);
         config_.management_socket = tcp_connect_timeout(&config_, kLoopback, kOpenVpnManagementPort, kTimeToConnect);
         require(openvpn_log_in(config_) && openvpn_release_hold(config_));
@@ -92,13 +89,13 @@ private:
         std::vector<std::string> command = {
             programs().openvpn,
             "--config",
-            files_.add_input(kConfigurationFile, openvpn_configuration(config_, options_, secrets())),
+            files_.add_input(kOpenVpnFile, openvpn_configuration(config_, options_, secrets())),
             "--writepid",
             files_.add_pid_file(config_pid_file_path(config_).value_or("")),
             "--management",
             kLoopback,
             std::to_string(kOpenVpnManagementPort),
-            files_.add_input(kPasswordFile, config_.management_password + "\n"),
+            files_.add_input(kOpenVpnPasswordFile, config_.management_password + "\n"),
             "--management-hold",
             "--management-query-passwords",
         };
@@ -128,7 +125,7 @@ config_ops openvpn_ops() {
 
 bool openvpn_management_pid_matches(uint16_t port, DWORD pid) {
     lumrel_config orphan;
-    orphan.management_password = common::trim(read_saved_state(tmp_path(kPasswordFile)).value_or(""));
+    orphan.management_password = common::trim(read_saved_state(tmp_path(kOpenVpnPasswordFile)).value_or(""));
     orphan.management_socket = tcp_connect_timeout(nullptr, kLoopback, port, kTimeToConnect);
     return (orphan.management_password.empty() || openvpn_log_in(orphan)) && openvpn_query_pid(orphan) == pid;
 }

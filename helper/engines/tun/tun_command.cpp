@@ -4,8 +4,8 @@
 #include <set>
 
 #include "helper/engines/file/values.h"
+#include "helper/engines/file_names.h"
 #include "helper/engines/listeners.h"
-#include "helper/engines/program_names.h"
 #include "ipc/connection_file.h"
 
 namespace lumrel {

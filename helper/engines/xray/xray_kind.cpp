@@ -2,6 +2,7 @@
 
 #include "helper/engines/error.h"
 #include "helper/engines/file/values.h"
+#include "helper/engines/file_names.h"
 #include "helper/engines/proxy_engine.h"
 #include "helper/engines/run_program.h"
 #include "helper/engines/xray/amendment.h"
@@ -13,9 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kConfigurationFile = "xray.json";
-constexpr std::string_view kLogFile = "xray.log";
-
 // The counters and the trace's rows may be asked for at the same moment, and each has 5 s.
 constexpr auto kTimeForQuery = 2s;
 
@@ -24,10 +22,7 @@ public:
     explicit xray_engine(lumrel_config& config)
         : proxy_engine(config, {.socks = kXraySocksPort, .http = kXrayHttpPort}) {}
 
-    void read_properties(property_lines lines) override {
-        document_ = read_xray_document(config_, lines);
-        if (config_.proxies.empty()) config_add_proxy(config_, {.kind = proxy_kind::both});
-    }
+    void read_properties(property_lines lines) override { document_ = read_xray_document(config_, lines); }
 
     void update_counters() override {
         const auto rows = query_outbounds();
@@ -66,10 +61,11 @@ private:
 
     launch_plan prepare(const resolved_hosts& servers, const uplink* way_out) override {
         if (programs().xray.empty()) give_up("The path of Xray is not known");
-        surroundings_ = {.log_path = files_.add_log(kLogFile)};
+        if (config_.proxies.empty()) config_add_proxy(config_, {.kind = proxy_kind::both});
+        surroundings_ = {.log_path = files_.add_log(kXrayLog)};
         if (way_out) describe_uplink(servers, *way_out);
         const std::string text = amended_xray_configuration(config_, document_, surroundings_);
-        return {.command = {programs().xray, "run", "-c", files_.add_input(kConfigurationFile, text)},
+        return {.command = {programs().xray, "run", "-c", files_.add_input(kXrayFile, text)},
                 .ports = {kXraySocksPort, kXrayHttpPort, kXrayApiPort}};
     }
 
