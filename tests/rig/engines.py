@@ -1,0 +1,101 @@
+"""The engines of a world's Windows: the product's own, and stand-ins behind which Linux programs do the work."""
+
+import contextlib
+import json
+import re
+import shutil
+import subprocess
+import sys
+
+from . import registry
+from .paths import ROOT, built
+from .servers import TcpServer, in_background
+from .system_proxy import OVERRIDES_KEY
+
+LAUNCHER_PORT = 16099
+OPENVPN, XRAY, TUN2PROXY = (f"com.zembric.{name}.exe" for name in ("openvpn", "xray", "tun2proxy"))
+OWN_PROGRAMS = [f"com.zembric.{name}.exe" for name in ("drovel", "tunshim", "twinrun", "haltmere")]
+
+
+class Engines:
+    """Puts all that the helper starts into the program folder. `runs` lists the stand-ins' (program, arguments)."""
+
+    def __init__(self, world):
+        self._world = world
+        self._wine = wine = world.wine
+        self._children = {}
+        self.runs = []
+        wine.install(*OWN_PROGRAMS, "wintun.dll", "WinDivert.dll")
+        for name in (OPENVPN, XRAY, TUN2PROXY):
+            wine.install("engine_launcher.exe", rename=name)
+        for name in ("geoip.dat", "geosite.dat"):
+            (wine.program_folder / name).touch()
+        shutil.copy(built("netsh.exe"), wine.drive_c / "windows/system32")
+        registry.write(wine, {OVERRIDES_KEY: {"netsh.exe": "native"}})
+        TcpServer(world, "127.0.0.1", LAUNCHER_PORT, self._serve, host=world.client)
+
+    def arguments_of(self, program):
+        """Of its latest run."""
+        return [arguments for name, arguments in self.runs if name == program][-1]
+
+    def crash(self, program):
+        """Kills the Linux program behind a stand-in."""
+        self._children[program].kill()
+
+    def winhttp_proxy(self):
+        return self._wine.run("netsh", "winhttp", "show", "proxy", check=True).stdout.strip()
+
+    def _serve(self, connection):
+        connection.settimeout(None)
+        request = b""
+        while not request.endswith(b"\0\n") and (more := connection.recv(65536)):
+            request += more
+        path, *arguments = request.decode().split("\0")[:-1]
+        program = re.split(r"[\\/]", path)[-1]
+        if arguments[:2] == ["api", "statsquery"]:
+            code = self._query_statistics(connection, arguments[2])
+        else:
+            self.runs.append((program, arguments))
+            command = {OPENVPN: self._openvpn, XRAY: self._xray, TUN2PROXY: self._tun2proxy}[program](arguments)
+            code = self._relay(connection, program, command)
+        connection.sendall(bytes([0, code % 256]))
+
+    def _relay(self, connection, program, command):
+        with subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              cwd=ROOT / "tests") as child:
+            self._children[program] = child
+            in_background(_kill_when_closed, child, connection.dup())
+            for line in child.stdout:
+                connection.sendall(line.replace(b"\0", b""))
+        return child.returncode
+
+    def _openvpn(self, arguments):
+        assert arguments[-2:] == ["--windows-driver", "wintun"]
+        return ["openvpn", *map(self._unix, arguments[:-2]), "--disable-dco"]
+
+    def _xray(self, arguments):
+        assert arguments[:2] == ["run", "-c"]
+        configuration = json.loads(self._wine.unix_path(arguments[2]).read_text())
+        configuration["log"] = {name: self._unix(value) for name, value in configuration["log"].items()}
+        (path := self._world.folder / "xray.json").write_text(json.dumps(configuration))
+        return ["v2ray", "-config", path]
+
+    def _tun2proxy(self, arguments):
+        return [sys.executable, "-m", "rig.tun2proxy", *arguments]
+
+    def _query_statistics(self, connection, server):
+        """v2ray answers in protobuf's text form, Xray in JSON."""
+        result = self._world.client.run("v2ctl", "api", server, "StatsService.QueryStats", "", check=False)
+        counters = re.findall(r'name:\s*"([^"]*)"(?:\s*value:\s*(\d+))?', result.stdout)
+        stat = [{"name": name, **({"value": value} if value else {})} for name, value in counters]
+        connection.sendall(json.dumps({"stat": stat}, indent=4).encode())
+        return result.returncode
+
+    def _unix(self, word):
+        return str(self._wine.unix_path(word)) if re.match(r"[A-Za-z]:[\\/]", word) else word
+
+
+def _kill_when_closed(child, connection):
+    with connection, contextlib.suppress(OSError):
+        connection.recv(1)
+    child.kill()

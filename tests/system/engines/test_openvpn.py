@@ -1,0 +1,82 @@
+"""OpenVPN through the pipe of the real service, with Debian's client and server."""
+
+import pytest
+
+from rig import wait_for
+from rig.certificates import Authority
+from rig.engines import OPENVPN
+from rig.helper_pipe import Command, Kind, Status
+from rig.peers import PASSWORD, USERNAME
+from rig.servers import payload
+from rig.vpn_servers import OpenVpnServer
+
+DOWNLOAD = 300_000
+
+
+@pytest.fixture
+def authority(world):
+    return Authority(world.folder)
+
+
+def test_packets_cross_the_tunnel(world, computer, authority, site):
+    password = 'with "quotes" and \\'
+    server = OpenVpnServer(world, authority, password=password)
+    computer.connect(Kind.OPENVPN, [*server.properties, ";lumrel mtu 1400"], server.secrets, (USERNAME, password))
+
+    assert computer.fetch(site.url()).startswith(b"10.255.0.")
+    assert computer.fetch(site.url(f"/bytes/{DOWNLOAD}")) == payload(DOWNLOAD)
+    computer.wait_for_download(DOWNLOAD)
+    assert computer.text(Command.GET_ENDPOINT) == f"{server.address}:{server.port}"
+    assert computer.listeners() == {}
+    assert "PUSH: Received control message: " in computer.engine_log()
+    secrets = ["quotes", (computer.folder / "openvpn.password").read_text().strip()]
+    visible = computer.engine_log() + computer.service.log() + " ".join(computer.engines.arguments_of(OPENVPN))
+    assert not any(secret in visible for secret in secrets)
+
+    computer.disconnect()
+    assert "SIGTERM" in (computer.folder / "openvpn.log").read_text()
+
+
+def test_the_server_gets_a_host_route_and_a_crash_is_noticed(world, computer, authority):
+    server = OpenVpnServer(world, authority, push=())
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    assert any(route.startswith(f"{server.address} via") for route in computer.routes())
+
+    computer.engines.crash(OPENVPN)
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.disconnect()
+
+
+def test_a_wrong_password_fails_the_wait(world, computer, authority):
+    server = OpenVpnServer(world, authority)
+    computer.add(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, "wrong"))
+    computer.ask(Command.START_CONFIG)
+    assert not computer.succeeds(Command.WAIT_CONN_EST)
+    assert computer.text(Command.GET_LOG).startswith("Authentication failed")
+    computer.disconnect()
+
+
+def test_a_cancel_ends_the_wait_for_a_silent_server(computer, authority):
+    lines = ["client", "dev tun", "remote 203.0.113.99", "ca ca.crt", "auth-user-pass"]
+    computer.add(Kind.OPENVPN, lines, {"ca.crt": authority.certificate.read_bytes()}, (USERNAME, PASSWORD))
+    computer.ask(Command.START_CONFIG)
+    waiting = computer.send(Command.WAIT_CONN_EST)
+    wait_for(lambda: "link remote" in (computer.folder / "openvpn.log").read_text(), "OpenVPN to dial")
+    computer.ask(Command.CANCEL_START)
+    assert computer.client.reply(waiting).status != Status.OK
+    assert computer.text(Command.GET_LOG).startswith("The start was cancelled")
+    computer.disconnect()
+
+
+def test_hostile_or_broken_configurations_start_nothing(computer):
+    assert not computer.add(Kind.OPENVPN, ["remote 203.0.113.99", "up calc.exe"])
+    assert "Error on line 3" in computer.service.log() and "contains invalid directives" in computer.service.log()
+
+    assert computer.add(Kind.OPENVPN, ["remote 203.0.113.99", "ca ca.crt"], {"ca.crt": b"</ca>\nplugin evil.dll\n<ca>"})
+    assert not computer.succeeds(Command.START_CONFIG)
+    assert computer.engines.runs == []
+
+    assert computer.add(Kind.OPENVPN, ["remote 203.0.113.99"])
+    assert not computer.succeeds(Command.START_CONFIG)
+    assert "Options error" in computer.text(Command.GET_LOG)
+    computer.assert_nothing_is_left()

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "helper/engines/file/connection_file.h"
+#include "helper/engines/network/proxy_choice.h"
+#include "helper/engines/network/route_record.h"
+#include "helper/engines/tun/tun_command.h"
+
+namespace lumrel {
+namespace {
+
+using common::IpAddress;
+using common::IpRange;
+
+route make_route(uint64_t luid, const char* destination, const char* next_hop = "0.0.0.0") {
+    return {luid, IpRange::parse(destination).value(), IpAddress::parse(next_hop).value()};
+}
+
+TEST(ProxyChoice, FollowsTheDirectivesAndGivesWinHttpOnlyTheEngine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "none"},
+        {";lumrel setproxy\n;lumrel omitsystemproxy", "none"},
+        {";lumrel setproxy", "proxiesup http 127.0.0.1 2 socks 127.0.0.1 1 | 127.0.0.1:2"},
+        {";lumrel sethproxy", "hproxyup 127.0.0.1 2 | 127.0.0.1:2"},
+        {";lumrel setsproxy", "sproxyup 127.0.0.1 1 | "},
+        {";lumrel setproxy [fd00::1]:80", "proxyup [fd00::1] 80 | "},
+        {";lumrel setproxy\n;lumrel setpac", "pacup http://own | 127.0.0.1:2"},
+        {";lumrel setpac https://a.example/p", "pacup https://a.example/p | "},
+    };
+    for (const auto& [file, expected] : cases) {
+        config_contents config;
+        read_connection_file(config, file);
+        const auto choice = choose_system_proxy(config, {.socks = 1, .http = 2}, "http://own");
+        EXPECT_EQ(choice ? common::join(choice->arguments, " ") + " | " + choice->machine_proxy : "none", expected);
+    }
+}
+
+TEST(TunMode, BypassedRangesSpareTheTunnelsOwnAddresses) {
+    config_contents config;
+    read_connection_file(
+        config, ";lumrel bypass cidr 10.9.9.9/8\n;lumrel bypass cidr 198.0.0.0/8\n;lumrel bypass ip 10.255.0.1");
+    const std::vector<IpRange> ranges = ranges_outside_tunnel(config, {{IpAddress::parse("2001:db8::1").value()}});
+    const auto is_outside = [&ranges](const char* text) {
+        return std::ranges::any_of(ranges,
+                                   [text](const IpRange& range) { return range.contains(*IpAddress::parse(text)); });
+    };
+    for (const char* text : {"10.0.0.0", "10.255.0.0", "10.255.0.2", "10.255.255.255", "198.20.0.0", "2001:db8::1"}) {
+        EXPECT_TRUE(is_outside(text)) << text;
+    }
+    for (const char* text : {"10.255.0.1", "198.18.0.0", "198.19.255.53", "11.0.0.0"})
+        EXPECT_FALSE(is_outside(text)) << text;
+}
+
+TEST(Routes, OnlyWhatDependsOnADefaultRouteNeedsOneOfItsOwn) {
+    const route table[] = {make_route(1, "0.0.0.0/0", "192.168.1.1"), make_route(1, "192.168.1.0/24"),
+                           make_route(2, "128.0.0.0/1")};
+    const auto depends = [&table](const char* range) {
+        return depends_on_catch_all(IpRange::parse(range).value(), table);
+    };
+    EXPECT_TRUE(depends("203.0.113.1"));
+    EXPECT_TRUE(depends("192.168.0.0/16"));
+    EXPECT_FALSE(depends("192.168.1.7"));
+    EXPECT_FALSE(depends("127.0.0.1"));
+}
+
+TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
+    const route lost = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const network_record record =
+        parse_network_record("junk\n" + network_record_text({.defaults = {lost}}) + "default 1");
+    const auto restored = [&record](const std::vector<route>& table) { return lost_default_routes(record, table); };
+    EXPECT_EQ(restored({make_route(1, "192.168.1.0/24")}), std::vector{lost});
+    EXPECT_TRUE(restored({make_route(1, "10.0.0.0/24")}).empty());
+    EXPECT_TRUE(restored({make_route(2, "192.168.1.0/24")}).empty());
+    EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), make_route(1, "0.0.0.0/0", "192.168.1.254")}).empty());
+}
+
+}  // namespace
+}  // namespace lumrel

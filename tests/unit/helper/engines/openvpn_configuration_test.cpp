@@ -1,0 +1,92 @@
+#include "helper/engines/openvpn/configuration.h"
+#include "tests/unit/helper/engines/refusal.h"
+
+namespace lumrel {
+namespace {
+
+std::string written(config_contents& config, const std::string& file, const std::string& secret = "KEY\r\n") {
+    const auto options = read_openvpn_options(config, read_connection_file(config, file));
+    return openvpn_configuration(config, options, [&secret](const std::string&) { return secret; });
+}
+
+TEST(OpenVpnConfiguration, IsSpeltAnewWithTheSecretsInside) {
+    config_contents config;
+    EXPECT_EQ(written(config,
+                      ";lumrel secret ta.key\n;lumrel dns 10.8.0.1\n--remote a.example # first\nport 443\n"
+                      "verify-x509-name 'C=\"x\\y\"' subject\ntls-auth ta.key 1\npkcs12 ta.key\nverb 11\n"
+                      "<connection>\nremote 2001:db8::1 53 udp6\n<tls-crypt>\nAB\n</tls-crypt>\n</connection>\n"),
+              "remote \"a.example\"\nport \"443\"\nverify-x509-name \"C=\\\"x\\\\y\\\"\" \"subject\"\n"
+              "key-direction 1\n<tls-auth>\nKEY\n</tls-auth>\n<pkcs12>\nS0VZDQo=\n</pkcs12>\nverb \"11\"\n"
+              "<connection>\nremote \"2001:db8::1\" \"53\" \"udp6\"\n<tls-crypt>\nAB\n</tls-crypt>\n</connection>\n"
+              "script-security 1\nverb 3\ndhcp-option \"DNS\" \"10.8.0.1\"\n");
+    EXPECT_EQ(config.remotes, (std::vector<host_port>{{"a.example", 443}, {"2001:db8::1", 53}}));
+}
+
+TEST(OpenVpnConfiguration, LeavesOutWhatTheUserOrTheNetworkRulesOut) {
+    config_contents config;
+    const std::string text = written(config,
+                                     ";lumrel blockdnsoverride\n;lumrel noipv6\nremote ::2\nremote 192.0.2.1\n"
+                                     "dhcp-option DNS 10.8.0.1\npull-filter accept \"\"\n");
+    EXPECT_TRUE(text.starts_with("pull-filter ignore \"dhcp-option\"\n"));
+    EXPECT_FALSE(holds(text, "10.8.0.1"));
+    EXPECT_FALSE(holds(text, "::2"));
+    EXPECT_TRUE(holds(text, "192.0.2.1"));
+}
+
+TEST(OpenVpnConfiguration, HostileOptionsAreRefused) {
+    const std::string hostile[] = {
+        // programs and code
+        "up calc.exe",
+        "--up calc.exe",
+        "\"up\" calc.exe",
+        "'--plugin' x.dll",
+        "u\\p calc.exe",
+        "setenv opt plugin x.dll",
+        "setenv opt setenv opt up x",
+        "setenv opt ca C:/x",
+        "setenv PATH C:/evil",
+        "script-security 2",
+        "win-sys C:/evil",
+        "engine x",
+        "providers x",
+        "pkcs11-providers x.dll",
+        "tls-verify x",
+        "dhcp-option DOMAIN \"a' & calc\"",
+        // files written, included or sent
+        "log C:/x",
+        "status x",
+        "writepid x",
+        "cd C:/",
+        "config other.ovpn",
+        "management 0.0.0.0 1",
+        "dev C:/x",
+        "dev-node x",
+        "auth-user-pass ca.crt",
+        "http-proxy a 1 C:/secret",
+        "socks-proxy a 1 C:/secret",
+        "askpass x",
+        "ca C:/Windows/win.ini",
+        "ca ../ca.crt",
+        "key undeclared",
+        "crl-verify ca.crt dir",
+        // blocks and line ends
+        "<plugin>\nx\n</plugin>",
+        "<auth-user-pass>\na\n</auth-user-pass>",
+        "<ca>\n</ca> \tx\nup x\n</ca>",
+        "<ca>",
+        "</connection>",
+        "<connection>\nup x\n</connection>",
+        "<connection>\n<connection>",
+        "\xEF\xBB\xBFup x",
+        "<ca>\n" + std::string(255, 'A') + "</ca>\nup x\n</ca>",
+        "cipher " + std::string(248, 'A') + " up x",
+        "cipher \"x",
+    };
+    for (const std::string& lines : hostile) {
+        config_contents config;
+        EXPECT_NE(refusal([&] { written(config, ";lumrel secret ca.crt\nremote a.example\n" + lines); }), "") << lines;
+    }
+}
+
+}  // namespace
+}  // namespace lumrel
