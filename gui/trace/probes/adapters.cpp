@@ -1,28 +1,12 @@
 #include "gui/trace/probes/adapters.h"
 
-#include "gui/trace/probes/socket_address.h"
-
-#include <iphlpapi.h>
-
+#include "common/adapter_list.h"
 #include "common/utf.h"
+#include "gui/trace/probes/socket_address.h"
 #include "gui/trace/text/scan.h"
 
 namespace trace {
 namespace {
-
-std::vector<std::byte> read_adapter_list() {
-    constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    constexpr int kAttempts = 4;
-    ULONG size = 16 * 1024;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::vector<std::byte> list(size);
-        const ULONG error = GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
-                                                 reinterpret_cast<IP_ADAPTER_ADDRESSES*>(list.data()), &size);
-        if (error == NO_ERROR) return list;
-        if (error != ERROR_BUFFER_OVERFLOW) break;
-    }
-    return {};
-}
 
 std::string text_or_empty(const wchar_t* text) {
     return text ? common::to_utf8(text) : "";
@@ -54,12 +38,10 @@ bool is_ipv6_link_local(const common::IpAddress& address) {
 }  // namespace
 
 std::vector<adapter> adapter_addresses() {
-    const std::vector<std::byte> list = read_adapter_list();
-    if (list.empty()) return {};
+    const common::AdapterList list(AF_UNSPEC,
+                                   GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER);
     std::vector<adapter> adapters;
-    for (auto* record = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(list.data()); record; record = record->Next) {
-        adapters.push_back(describe(*record));
-    }
+    for (const IP_ADAPTER_ADDRESSES* record : list) adapters.push_back(describe(*record));
     return adapters;
 }
 
