@@ -1,0 +1,233 @@
+#include "gui/api/protocol/info_reply.h"
+
+#include <algorithm>
+
+#include "common/ip_address.h"
+#include "common/scope_exit.h"
+#include "common/text.h"
+#include "gui/runtime/product.h"
+#include "tests/unit/gui/api/api_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class Info : public ApiTest {
+protected:
+    InfoReply read(json document) { return parse_info_reply(std::move(document), {}, log).value(); }
+
+    // A reply with the servers "s" and "other", changed below `root`.
+    InfoReply read_changed(const std::string& root, const Change& change) {
+        const std::string pointer = root + change.pointer;
+        return read(changed(info_json({server_json("s"), server_json("other")}), {pointer.c_str(), change.value}));
+    }
+
+    std::shared_ptr<Server> server_with(const Change& change) { return read_changed("/info/0", change).servers.at(0); }
+
+    std::shared_ptr<Connection> connection_with(const Change& change) {
+        return read_changed("/info/0/connections/0", change).servers.at(0)->connections().at(0);
+    }
+
+    // Each fault must cost the server "s" and no more.
+    void expect_faults(const std::string& root, const std::string& place, std::initializer_list<Fault> faults) {
+        for (const auto& [change, expected] : faults) {
+            const InfoReply reply = read_changed(root, change);
+            EXPECT_EQ(outcome(reply.error), expected + place);
+            EXPECT_EQ(reply.servers.size(), 1u) << expected;
+        }
+    }
+};
+
+std::string text_of_length(size_t length) {
+    return '"' + std::string(length, 'x') + '"';
+}
+
+TEST_F(Info, AFaultOfTheWholeReplyBringsNothing) {
+    const Fault faults[] = {
+        {{"/action", nullptr}, "2: expected action to be set to 'info' [INFO]"},
+        {{"/info", "{}"}, "2000: expected info to be an array [INFO]"},
+        {{"/global_properties", R"({"a": [], "t": 1})"},
+         "24: expected an array of property dictionaries [global connection template t] [INFO]"},
+        {{"/global_properties", R"({"t": [1]})"},
+         "24: expected array of property dictionaries [global connection template t] [INFO]"},
+        {{"/global_properties", R"({"t": [{}]})"},
+         "26: Expected property key to be set[global connection template t] [INFO]"},
+        {{"/global_secrets", R"({"a": [], "k": [1]})"},
+         "16: Expected array of secret dictionaries [global secret k] [INFO]"},
+        {{"/global_secrets", R"({"k": [{"filename": "f", "data": "A"}]})"},
+         "23: Base64 decoding of global secret ffailed [global secret k] [INFO]"},
+        {{"/global_secrets", R"({"k": [{"filename": "con.txt", "data": "AAAA"}]})"},
+         "23: Expected global secret to have filename (without path) and data strings [global secret k] [INFO]"},
+    };
+    for (const auto& [change, expected] : faults) {
+        const InfoReply reply = read_changed("", change);
+        EXPECT_EQ(outcome(reply.error), expected);
+        EXPECT_TRUE(reply.servers.empty() && reply.global_properties.empty() && reply.global_secrets.empty());
+    }
+}
+
+TEST_F(Info, EachFaultOfAServerHasItsError) {
+    const std::string long_text = text_of_length(31);
+    const std::string long_language = R"([{"description": "", "lang": )" + long_text + "}]";
+    const std::string same_connection = server_json("s")["connections"][0].dump();
+    expect_faults("/info/0", "",
+                  {{{"", "1"}, "3002: expected info array to be an array of dictionaries"},
+                   {{"/id", "1"}, "3: Server ID is invalid"},
+                   {{"/id", long_text.c_str()}, "3: Server id '" + std::string(31, 'x') + "'[31]"}});
+    expect_faults("/info/0", " [server id s]",
+                  {{{"/name", nullptr}, "4: Expected non-empty server name"},
+                   {{"/status", "1"}, "6: Expected status dictionary"},
+                   {{"/status/state", nullptr}, "6: Expected status value"},
+                   {{"/status/state", R"("Online")"},
+                    "6: Expected status state value of 'online', 'offline', or 'problematic'. I got 'Online'"},
+                   {{"/timestamp", "1.5"}, "8: Expected timestamp number (seconds since Unix Epoch)"},
+                   {{"/update", nullptr}, "9: Expected update number"},
+                   {{"/descriptions", "[1, {}]"}, "10: Expected a description"},
+                   {{"/descriptions", long_language.c_str()}, "11: Expected a description language string"},
+                   {{"/descriptions", "{}"}, "12: Expected a description array"},
+                   {{"/connections", nullptr}, "15: Expected connection configuration"},
+                   {{"/connections/1", "1"}, "16: Expected connection object"},
+                   {{"/connections/1", same_connection.c_str()},
+                    "17: Can't add connection UDP(id c), id already exists (duplicate)"},
+                   {{"/connections/0/id", nullptr}, "18: Invalid connection ID ''"}});
+}
+
+TEST_F(Info, EachFaultOfAConnectionHasItsError) {
+    const char* bad_timeout = "49: Expected timeout with events and seconds in the range [0, 10000]";
+    expect_faults(
+        "/info/0/connections/0", " [connection id c] [server id s]",
+        {{{"/name", R"("")"}, "19: Expected non-empty connection name"},
+         {{"/type", R"("OpenVPN")"}, "20: Invalid connection type 'OpenVPN'"},
+         {{"/type", nullptr}, "20: Invalid connection type '[not set]'"},
+         {{"/type", "2"}, "20: Invalid connection type '[not a string]'"},
+         {{"/obfsproxy", "null"}, "44: Obfuscation proxy support is defunct as of August 2026"},
+         {{"/authentication", R"({"user": ""})"}, "45: Expected authentication with a username and/or password"},
+         {{"/timeout", R"({"events": 1})"}, bad_timeout},
+         {{"/timeout", R"({"events": "10001", "seconds": 1})"}, bad_timeout},
+         {{"/config", "[]"}, "21: Expected connection configuration"},
+         {{"/global_secrets", R"(["k"])"}, "51: Expected string reference to global secret"},
+         {{"/global_properties", R"(["forchina", 1])"}, "50: Expected string reference to global property"},
+         {{"/config/secrets", "{}"}, "22: Expected connection secrets to be an array"},
+         {{"/config/secrets", R"([{"filename": "f", "data": ""}])"}, "23: Base64 decoding of secret f failed"},
+         {{"/config/secrets", R"([{"filename": "..\\f", "data": "AAAA"}])"},
+          "23: Expected secret to have filename (without path) and data strings"},
+         {{"/config/properties", nullptr}, "24: Expected connection to have properties"},
+         {{"/config/properties/0", "1"}, "25: Expected property to be an object with key and value keys"}});
+}
+
+TEST_F(Info, EachFaultOfAPropertyHasItsError) {
+    const std::string long_regex = R"({"type": "regex", "expression": )" + text_of_length(256) + "}";
+    const std::string long_item = R"({"type": "set", "set": [)" + text_of_length(256) + "]}";
+    const std::string quoted = "'" + std::string(256, 'x') + "'[256]";
+    const char* conflict = "29: Received invalid option rule; conflicts with default value";
+    expect_faults("/info/0/connections/0/config/properties/0", " [connection id c] [server id s]",
+                  {{{"/value", "true"}, "27: Expected property value to be set"},
+                   {{"/hidden", "false"}, "28: Expected property hidden value to be a string"},
+                   {{"/rule", R"({"type": "range", "from": 5, "to": 5})"}, conflict},
+                   {{"/rule", R"({"type": "regex", "expression": "("})"}, conflict},
+                   {{"/rule", "{}"}, "30: Expected rule type"},
+                   {{"/rule", R"({"type": "Set"})"}, "30: Invalid rule type 'Set'"},
+                   {{"/rule", R"({"type": "range", "from": 1.0})"}, "31: Range rule needs a 'from' value"},
+                   {{"/rule", R"({"type": "range", "from": 1})"}, "33: Range rule needs a 'to' value"},
+                   {{"/rule", R"({"type": "range", "from": 18446744073709551615, "to": 1})"},
+                    "32: From value for range rule is out of bounds"},
+                   {{"/rule", R"({"type": "range", "from": 1, "to": 2147483648})"},
+                    "32: To value for range rule is out of bounds"},
+                   {{"/rule", R"({"type": "range", "from": 2, "to": 1})"},
+                    "35: From value is larger than to value in range rule"},
+                   {{"/rule", R"({"type": "regex"})"}, "36: Regex rule needs an expression"},
+                   {{"/rule", long_regex.c_str()}, "37: Expression length is too long " + quoted},
+                   {{"/rule", R"({"type": "set"})"}, "38: Set rule needs an array of strings or numbers"},
+                   {{"/rule", R"({"type": "set", "set": [null]})"}, "39: Set rule items must be strings or numbers"},
+                   {{"/rule", long_item.c_str()}, "40: Set value is too long: " + quoted}});
+}
+
+TEST_F(Info, ABadConnectionCostsOnlyItselfAndTheLastErrorStands) {
+    json document = info_json({1, server_json("s")});
+    document["info"][1]["connections"].push_back(json::object());
+    const InfoReply reply = read(document);
+    EXPECT_EQ(outcome(reply.error), "18: Invalid connection ID '' [server id s]");
+    EXPECT_EQ(reply.servers.at(0)->connections().size(), 1u);
+
+    const InfoReply empty = read_changed("/info/0", {"/connections", "[]"});
+    EXPECT_TRUE(empty.servers.size() == 1 && !empty.error);
+}
+
+TEST_F(Info, OddValuesOfAServerAreMendedOrIgnored) {
+    const std::pair<const char*, int64_t> intervals[] = {{R"(" +7200")", 7200}, {"60", 1800}, {"0", 0}, {"-5", 0},
+                                                         {R"("60 s")", 0},      {"2000.5", 0}};
+    for (const auto& [text, seconds] : intervals) EXPECT_EQ(server_with({"/update", text})->update_interval(), seconds);
+    EXPECT_EQ(shortest_update_interval(read_changed("/info/0", {"/update", "0"}).servers), 3600s);
+    EXPECT_EQ(shortest_update_interval(read_changed("/info/1", {"/update", "2000"}).servers), 2000s);
+
+    EXPECT_EQ(server_with({"/name", text_of_length(51).c_str()})->name(), std::wstring(50, L'x'));
+    EXPECT_EQ(server_with({"/group", text_of_length(21).c_str()})->group_name(), std::wstring(20, L'x'));
+    EXPECT_FALSE(server_with({"/reachability_check", R"("no")"})->reachability_check());
+
+    json offline = server_json("s");
+    offline["preferred"] = "yes";
+    EXPECT_TRUE(read(info_json({offline})).servers.at(0)->preferred());
+    offline["status"]["state"] = "offline";
+    EXPECT_FALSE(read(info_json({offline})).servers.at(0)->preferred());
+
+    EXPECT_EQ(read_changed("", {"/reachability", "[1, 2, 3]"}).reachability_thresholds, (std::vector{1, 2, 3}));
+    for (const char* bad : {"[1, 2]", "[10, 10, 20]", "[1, 2, 3.5]"}) {
+        const InfoReply reply = read_changed("", {"/reachability", bad});
+        EXPECT_TRUE(reply.reachability_thresholds.empty() && !reply.error) << bad;
+    }
+}
+
+TEST_F(Info, PropertiesAndSecretsArriveAsText) {
+    const auto connection = connection_with({"/config", R"({
+        "secrets": [{"filename": "ca.crt", "data": "aGVsbG8="}],
+        "properties": [{"key": "a", "value": 2.0, "rule": {"type": "set", "set": ["", 2]}},
+                       {"key": "b", "value": 0.1, "hidden": "false"},
+                       {"key": "c", "value": 18446744073709551615},
+                       {"blob": "text", "key": "unread", "hidden": "no"}]})"});
+    std::string found;
+    for (const auto& property : connection->properties()) {
+        found += property->key() + "=" + property->value() + property->blob() + (property->hidden() ? " " : "!");
+    }
+    EXPECT_EQ(found, "a=2 b=0.1 c=18446744073709551615 =text!");
+    EXPECT_EQ(common::as_text(connection->secrets().at(0)->data), "hello");
+}
+
+TEST_F(Info, NoPropertyCanSwitchTunModeOn) {
+    const char* properties = R"([
+        {"key": ";lumrel", "value": "settunproxy"},
+        {"key": ";lumrel settunproxy", "value": ""},
+        {"key": " #lumrel", "value": "\tsettunproxy yes"},
+        {"key": "port", "value": "1\n;lumrel settunproxy"},
+        {"blob": "a\r\n;lumrel settunproxy\r\nb"},
+        {"key": ";lumrel", "value": "setproxy"}])";
+    EXPECT_EQ(connection_with({"/config/properties", properties})->properties().size(), 1u);
+    EXPECT_TRUE(test::log_contains("Skipping settunproxy for s.c"));
+    EXPECT_EQ(read_changed("", {"/global_properties/t", properties}).global_properties.at("t").size(), 1u);
+}
+
+TEST_F(Info, TheBuiltInTemplateFillsInUnlessReplaced) {
+    const PropertyList built_in = read(info_json({})).global_properties.at("forchina");
+    const auto lists = [&](const char* text) {
+        const auto address = common::IpAddress::parse(text).value();
+        return std::ranges::any_of(built_in, [&](const auto& property) {
+            const auto parts = common::split(property->value(), '/');
+            const auto network = common::IpAddress::parse(parts[0]);
+            return network && property->key() == "blist" && address.is_in(*network, std::stoi(std::string(parts[1])));
+        });
+    };
+    EXPECT_TRUE(lists("114.114.114.114"));
+    EXPECT_FALSE(lists("8.8.8.8"));
+
+    EXPECT_EQ(read_changed("", {"/global_properties/x", "[]"}).global_properties.at("forchina"), built_in);
+    EXPECT_TRUE(read_changed("", {"/global_properties/forchina", "[]"}).global_properties.at("forchina").empty());
+    EXPECT_TRUE(read_changed("", {"/global_properties", "[]"}).global_properties.empty());
+}
+
+TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {
+    application_quitting = true;
+    const common::ScopeExit go_on([] { application_quitting = false; });
+    EXPECT_FALSE(parse_info_reply(info_json({server_json("s")}), {}, log));
+}
+
+}  // namespace
