@@ -1,0 +1,143 @@
+"""Update cycles: what they fetch, when the next one comes, and what survives their failures."""
+
+import gzip
+import json
+
+import pytest
+
+from rig import api_catalog
+from rig.api_server import envelope
+from rig.scripted_http import Reply, Reset
+
+FORBIDDEN = Reply(403, headers={"X-Status-Reason": "token expired"})
+
+
+@pytest.fixture
+def client(client, api):
+    api.info["global_properties"] = {"shared": api_catalog.properties("mtu 1400"), "forchina": []}
+    api.info["global_secrets"] = {"keys": [api_catalog.secret("ca.crt", b"certificate")]}
+    client.sign_in(api)
+    return client
+
+
+def test_the_timer_fetches_the_servers_again(api, client):
+    api.servers = [api.servers[0], api_catalog.server("rome", *api.servers[0]["connections"], update=7200)]
+    packed = gzip.compress(json.dumps(envelope("info", info=api.servers).body).encode())
+    api.script("info", Reply(body=packed, headers={"Content-Encoding": "gzip"}))
+    client.skip(seconds=3600)
+    client.next("updated")
+
+    stored = client.stored()
+    assert [server["id"] for server in stored["servers"]] == client.status()["servers"] == ["oslo", "rome"]
+    assert "Dropped servers: berlin" in client.log() and "Added servers: rome" in client.log()
+    assert stored["selectedServerID"] == "oslo" and stored["shareAddress"] == "support@morvane.example"
+    assert len(stored["globalProperties"]["forchina"]) > 4000 and "keys" in stored["globalSecrets"]
+
+
+def test_broken_replies_back_off_and_leave_the_configuration_whole(api, client):
+    stored = client.stored()
+    good_template = {"a": api_catalog.properties("x y")}
+    failures = [
+        ("info", [Reply(200, '{"protoversion": "2017.07", "action": "in')], 48),
+        ("info", [Reply(404)], 400),
+        ("info", [Reply(503)], 500),
+        ("info", [envelope("hello")], 2),
+        ("info", [envelope("info", info=api.servers, global_properties={**good_template, "b": [1]})], 24),
+        ("info", [envelope("info", info=api.servers, global_properties=good_template, global_secrets={"s": [1]})], 16),
+        ("info", [envelope("info", info=[{"id": "oslo"}], global_properties=1)], 4),
+        ("message", [envelope("message")], 54),
+        ("info", [Reset()] * 3, 41),  # libcurl itself repeats a request on a kept connection
+    ]
+    wait = 3600
+    for number, (action, replies, code) in enumerate(failures, 1):
+        api.script(action, *replies)
+        client.skip(seconds=wait)
+        failure = client.next("update_failed", hurry=code == 41)
+        client.wait_for_log("Retrying configuration fetch at", number)
+        wait = 30 * number
+        status = client.status()
+        assert (failure["code"], status["state"], status["update_error"]) == (code, "ONLINE", failure["text"])
+        assert client.waits(wait) and status["servers"] == ["berlin", "oslo"]
+        assert client.stored() == stored
+
+    client.skip(seconds=wait)
+    client.next("updated")
+    assert client.waits(3600) and client.status()["update_error"] == ""
+
+
+def test_a_reply_with_one_bad_server_brings_the_others(api, client):
+    api.servers[1]["status"] = None
+    client.update()
+    assert client.next("update_failed")["text"] == "Expected status dictionary [server id berlin]"
+    status = client.status()
+    assert (status["servers"], status["update_error"], status["user_update_pending"]) == (["oslo"], "", False)
+    assert client.stored()["selectedServerID"] == "berlin"
+
+
+def test_refusals_end_the_cycle_without_backing_off(api, client):
+    for number, (reply, event, wait) in enumerate([
+        (Reply(429, headers={"Retry-After": 5000}), "update_failed", 5000),
+        (Reply(429, headers={"Retry-After": 60}), "update_failed", 3600),
+        (Reply(430), "update_failed", 3600),
+        (Reply(403, headers={"X-Suspension-Reason": "bittorrent"}), "suspended", 3600),
+    ]):
+        api.script(["message", "info"][number % 2], reply)
+        client.update()
+        client.next(event)
+        status = client.status()
+        assert (status["state"], status["update_error"], len(status["servers"])) == ("ONLINE", "", 2)
+        assert client.waits(wait)
+    assert status["suspension"] == 2
+
+
+def test_an_expired_token_is_refreshed_once(api, client):
+    api.access_tokens.clear()
+    client.update()
+    client.next("updated")
+    assert len(api.received("refresh")) == 1
+
+    api.override("info", FORBIDDEN)
+    client.update()
+    client.wait_for_log("Access refused again after a refreshed login; retrying later")
+    assert len(api.received("refresh")) == 2
+
+
+def test_refreshes_that_fail_after_a_good_message_back_off(api, client):
+    api.script("info", FORBIDDEN)
+    api.override("refresh", Reply(500))
+    client.update()
+    for attempt, wait in enumerate([30, 60, 90], 1):
+        client.wait_for_log("Retrying login at", attempt)
+        assert client.waits(wait)
+        client.skip(seconds=wait)
+
+
+def test_an_error_alert_withholds_the_servers_until_it_was_shown(api, client):
+    api.alerts = [api_catalog.alert(3, title="News"), api_catalog.alert(7, "error", "Closed")]
+    client.update()
+    client.wait_for_log("Done fetching configuration", 2)
+    assert client.status()["servers"] == client.stored()["servers"] == []
+    assert len(api.received("info")) == 1
+
+    assert client.show_alerts() == ["News", "Closed"]
+    client.update()
+    client.next("updated")
+    assert api.received("message")[-1].parameters["last_id"] == "7"
+    assert client.status()["servers"] == ["berlin", "oslo"] and client.stored()["alerts"] == []
+
+
+def test_the_account_answers_while_a_withdrawn_connection_stops(api, client):
+    client.connect()
+    api.servers[1]["connections"] = [api_catalog.connection("other", "dns")]
+    client.update()
+    client.next("collect")
+    assert client.status()["state"] == "UPDATING"
+    client.disconnect()
+    client.next("updated")
+
+
+def test_a_request_for_named_servers_is_encoded_and_bounded(api, client):
+    client.send_info(ids=["a&b", *(f"{number:030}" for number in range(100))][::-1])
+    assert api.wait_for("info", 2).parameters["serverid"].split(",") == [f"{number:030}" for number in range(65)]
+    client.send_info(ids=["c", "a&b"])
+    assert api.wait_for("info", 3).target.endswith("&serverid=a%26b,c")
