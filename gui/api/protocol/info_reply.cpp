@@ -6,6 +6,7 @@
 #include "gui/api/data/built_in_data.h"
 #include "gui/api/protocol/info_context.h"
 #include "gui/api/protocol/info_items.h"
+#include "gui/api/protocol/json_split.h"
 #include "gui/api/protocol/reply_reading.h"
 #include "gui/runtime/product.h"
 #include "gui/settings/json_members.h"
@@ -106,22 +107,36 @@ void parse_frame(json& document, InfoReply& reply, const ApiLog& log) {
     reply.global_secrets = std::move(secrets);
 }
 
+// A fault costs only this server. The reply keeps the last error.
+void add_server(const json& element, const InfoContext& context) {
+    const ErrorPtr error = rejection_of([&] {
+        if (auto server = parse_server(element, context)) context.reply.servers.push_back(std::move(server));
+    });
+    if (error) context.reply.error = error;
+}
+
 }  // namespace
 
-std::optional<InfoReply> parse_info_reply(json document, const std::weak_ptr<ServerOwner>& owner, const ApiLog& log) {
+std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
+                                          const ApiLog& log) {
+    // As a document the servers would take ten times the memory of their text, so each is parsed on its own.
+    const SplitJson parts = split_off_array(body, "info");
+    json frame;
+    if (parse_reply_document(parts.frame, frame)) return InfoReply{.error = corrupt_reply_error(body)};
+
     InfoReply reply;
-    reply.error = rejection_of([&] { parse_frame(document, reply, log); });
+    reply.error = rejection_of([&] { parse_frame(frame, reply, log); });
     if (reply.error) return reply;
 
-    for (json& element : document["info"]) {
+    const InfoContext context{reply, owner, log};
+    for (const std::string_view text : parts.elements) {
         if (application_quitting) return std::nullopt;
-        std::shared_ptr<Server> server;
-        if (ErrorPtr error = rejection_of([&] { server = parse_server(element, {reply, owner, log}); })) {
-            reply.error = std::move(error);
-        }
-        if (server) reply.servers.push_back(std::move(server));
-        element = nullptr;
+        const json element = json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (element.is_discarded()) return InfoReply{.error = corrupt_reply_error(body)};
+        add_server(element, context);
     }
+    for (const json& element : frame["info"]) add_server(element, context);  // when the key was spelled with escapes
+
     log.progress("API server sent info on %zu servers [INFO]", reply.servers.size());
     return reply;
 }

@@ -2,14 +2,14 @@
 #pragma once
 
 #include <chrono>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string_view>
 
 #include "gui/api/api_log.h"
 #include "gui/api/protocol/replies.h"
 
-// Frees the document piece by piece as it goes. Gives nothing when the program began to quit meanwhile.
-std::optional<InfoReply> parse_info_reply(nlohmann::json document, const std::weak_ptr<ServerOwner>& owner,
+// Gives nothing when the program began to quit meanwhile.
+std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
                                           const ApiLog& log);
 
 // The shortest that any of the servers names; zero when none does.

@@ -62,8 +62,8 @@ private:
     void request_did_redirect(const std::shared_ptr<HTTPRequest>& request, std::string target) override;
     void log_response(const HTTPResponse& response, std::string_view body) const;
     RequestRecord take_record(const HTTPRequest* request, LumrelRequestType type);
-    void deliver_reply(LumrelRequestType type, nlohmann::json reply, RequestRecord record);
-    void deliver_info(nlohmann::json document, RequestRecord record, const std::shared_ptr<LumrelProtocolDelegate>& to);
+    void deliver_reply(LumrelRequestType type, const nlohmann::json& reply);
+    void deliver_info(std::string_view body, RequestRecord record);
     void deliver_error(LumrelRequestType type, const ErrorPtr& error, RequestRecord record);
 
     static constexpr char kRequestTypeKey[] = "requestType";

@@ -27,14 +27,18 @@ void LumrelProtocol::request_did_succeed(const std::shared_ptr<HTTPRequest>& req
                                          const HTTPResponse& response, const UserInfo& user_info) {
     const auto type = static_cast<LumrelRequestType>(user_info.at(kRequestTypeKey));
     RequestRecord record = take_record(request.get(), type);
-    log_response(response, common::as_text(body));
+    const std::string_view text = common::as_text(body);
+    log_response(response, text);
+
+    if (response.status != 200) {
+        const ErrorPtr error = error_for_status(response, type, record.redirect_accepted, log_);
+        return deliver_error(type, error, std::move(record));
+    }
+    if (type == INFO) return deliver_info(text, std::move(record));
 
     nlohmann::json reply;
-    const ErrorPtr error = response.status == 200 ? parse_reply_document(common::as_text(body), reply)
-                                                  : error_for_status(response, type, record.redirect_accepted, log_);
-    if (error) return deliver_error(type, error, std::move(record));
-    body = Bytes();  // an INFO reply is large
-    deliver_reply(type, std::move(reply), std::move(record));
+    if (const ErrorPtr error = parse_reply_document(text, reply)) return deliver_error(type, error, std::move(record));
+    deliver_reply(type, reply);
 }
 
 void LumrelProtocol::request_did_fail(const std::shared_ptr<HTTPRequest>& request, const ErrorPtr& error,
@@ -57,7 +61,7 @@ LumrelProtocol::RequestRecord LumrelProtocol::take_record(const HTTPRequest* req
     return entry ? std::move(entry.mapped()) : RequestRecord{};
 }
 
-void LumrelProtocol::deliver_reply(LumrelRequestType type, nlohmann::json reply, RequestRecord record) {
+void LumrelProtocol::deliver_reply(LumrelRequestType type, const nlohmann::json& reply) {
     const auto delegate = delegate_.lock();
     if (!delegate) return;
     switch (type) {
@@ -71,19 +75,20 @@ void LumrelProtocol::deliver_reply(LumrelRequestType type, nlohmann::json reply,
             return delegate->protocol_did_login(error);
         }
         case MESSAGE: return delegate->protocol_did_message(parse_message_reply(reply, log_));
-        case INFO: return deliver_info(std::move(reply), std::move(record), delegate);
         case REGISTRATIONURL: {
             std::string url;
             const ErrorPtr error = parse_registration_url_reply(reply, url);
             return delegate->protocol_did_registration_url(std::move(url), error);
         }
         case LOGOUT: return delegate->protocol_did_logout(make_error(0, ""));
+        case INFO: return;  // never parsed as a whole
     }
 }
 
-void LumrelProtocol::deliver_info(nlohmann::json document, RequestRecord record,
-                                  const std::shared_ptr<LumrelProtocolDelegate>& to) {
-    std::optional<InfoReply> reply = parse_info_reply(std::move(document), to, log_);
+void LumrelProtocol::deliver_info(std::string_view body, RequestRecord record) {
+    const auto delegate = delegate_.lock();
+    if (!delegate) return;
+    std::optional<InfoReply> reply = parse_info_reply(body, delegate, log_);
     if (!reply) return;
 
     if (!reply->reachability_thresholds.empty()) {
@@ -92,7 +97,7 @@ void LumrelProtocol::deliver_info(nlohmann::json document, RequestRecord record,
     }
     if (!reply->error && record.server_ids.empty()) update_interval_ = shortest_update_interval(reply->servers);
     reply->requested_server_ids = std::move(record.server_ids);
-    to->protocol_did_info(std::move(*reply));
+    delegate->protocol_did_info(std::move(*reply));
 }
 
 void LumrelProtocol::deliver_error(LumrelRequestType type, const ErrorPtr& error, RequestRecord record) {

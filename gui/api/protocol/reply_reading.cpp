@@ -16,13 +16,19 @@ bool is_supported_protoversion(const std::optional<std::string>& version) {
     return version == kProtocolVersion;
 }
 
+std::string_view without_trailing_zeros(std::string_view body) {
+    return body.substr(0, body.find_last_not_of('\0') + 1);
+}
+
 }  // namespace
 
 ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document) {
-    body = body.substr(0, body.find_last_not_of('\0') + 1);
-    document = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (document.is_object()) return nullptr;
+    document = nlohmann::json::parse(without_trailing_zeros(body), nullptr, /*allow_exceptions=*/false);
+    return document.is_object() ? nullptr : corrupt_reply_error(body);
+}
 
+ErrorPtr corrupt_reply_error(std::string_view body) {
+    body = without_trailing_zeros(body);
     const std::string excerpt =
         mask_secrets(body.substr(0, kExcerptLength)) + (body.size() > kExcerptLength ? "..." : "");
     return make_error(kErrorCorruptReply,

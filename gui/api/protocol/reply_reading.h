@@ -38,6 +38,7 @@ auto read_within(const std::string& place, Read read) {
 
 // The body must be one JSON object.
 ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document);
+ErrorPtr corrupt_reply_error(std::string_view body);
 
 // Rejects a reply of another protocol version or to another action.
 void check_envelope(const nlohmann::json& reply, LumrelRequestType type);

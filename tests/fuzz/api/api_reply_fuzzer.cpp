@@ -4,6 +4,7 @@
 
 #include "gui/api/account/account_configuration.h"
 #include "gui/api/protocol/account_replies.h"
+#include "gui/api/protocol/error_codes.h"
 #include "gui/api/protocol/info_reply.h"
 #include "gui/api/protocol/raw_log.h"
 #include "gui/api/protocol/reply_reading.h"
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ApiLog log(nullptr);
     mask_secrets(body);
     nlohmann::json document;
+    InfoReply reply = parse_info_reply(body, {}, log).value();
     if (parse_reply_document(body, document)) return 0;
+    if (reply.error && reply.error->code == kErrorCorruptReply) std::abort();  // the splitting broke a good text
 
     ServiceDescription service;
     Tokens tokens;
@@ -24,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     AccountConfiguration configuration(log);
     configuration.inbox.merge(parse_message_reply(document, log).alerts);
-    InfoReply reply = parse_info_reply(std::move(document), {}, log).value();
     reply.global_properties.erase("forchina");  // storing the built-in one would take all the time
     configuration.update_held_servers(reply);
     configuration.adopt_server_list(reply);

@@ -25,7 +25,7 @@ protected:
     bool merge(const std::vector<json>& servers, const json& members = {{"global_properties", false}}) {
         json document = info_json(servers);
         document.update(members);
-        InfoReply reply = parse_info_reply(std::move(document), {}, ApiLog(nullptr)).value();
+        InfoReply reply = parse_info_reply(document.dump(), {}, ApiLog(nullptr)).value();
         configuration.update_held_servers(reply);
         return configuration.adopt_server_list(reply);
     }

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 class Info : public ApiTest {
 protected:
-    InfoReply read(json document) { return parse_info_reply(std::move(document), {}, log).value(); }
+    InfoReply read(const json& document) { return parse_info_reply(document.dump(), {}, log).value(); }
 
     // A reply with the servers "s" and "other", changed below `root`.
     InfoReply read_changed(const std::string& root, const Change& change) {
@@ -64,6 +64,28 @@ TEST_F(Info, AFaultOfTheWholeReplyBringsNothing) {
         const InfoReply reply = read_changed("", change);
         EXPECT_EQ(outcome(reply.error), expected);
         EXPECT_TRUE(reply.servers.empty() && reply.global_properties.empty() && reply.global_secrets.empty());
+    }
+}
+
+TEST_F(Info, TheServersAreFoundInAnySpellingAndOnlyInValidJson) {
+    json awkward = server_json("s");
+    awkward["name"] = R"(],{"info":[\)";
+    const std::pair<const char*, const char*> members[] = {
+        {R"("x": {"info": [1]}, "y": "info", "z": [1], "info" : [ S , S ], "w": [1])", "2 servers"},
+        {R"("\u0069nfo": [S])", "1 servers"},
+        {R"("info": [ ])", "0 servers"},
+        {R"("info": [S,])", "48"},
+        {R"("info": [S S])", "48"},
+        {R"("info": [S, {"a": 1]])", "48"},
+        {R"("info": [S})", "48"},
+        {R"("info": [S, ")", "48"},
+    };
+    for (const auto& [text, expected] : members) {
+        const std::string body =
+            R"({"protoversion": "2017.07", "action": "info", )" + common::replace_all(text, "S", awkward.dump()) + "}";
+        const InfoReply reply = parse_info_reply(body, {}, log).value();
+        const std::string servers = std::to_string(reply.servers.size()) + " servers";
+        EXPECT_EQ(reply.error && reply.servers.empty() ? std::to_string(reply.error->code) : servers, expected) << text;
     }
 }
 
@@ -227,7 +249,7 @@ TEST_F(Info, TheBuiltInTemplateFillsInUnlessReplaced) {
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {
     application_quitting = true;
     const common::ScopeExit go_on([] { application_quitting = false; });
-    EXPECT_FALSE(parse_info_reply(info_json({server_json("s")}), {}, log));
+    EXPECT_FALSE(parse_info_reply(info_json({server_json("s")}).dump(), {}, log));
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// Takes a large array out of a JSON text without parsing it, so that its elements can be parsed one at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text is valid JSON exactly when the frame and all elements are.
+struct SplitJson {
+    std::string frame;  // the text with that array left empty
+    std::vector<std::string_view> elements;
+};
+
+// `key` names a member of the outermost object. When it is not found, the frame is the whole text.
+SplitJson split_off_array(std::string_view text, std::string_view key);
