@@ -14,6 +14,9 @@ from .wine_template import WINE, WINESERVER
 SCREEN = "1600x1200x24"
 PROGRAM_FOLDER = "Program Files/Velquin"
 
+# Displays of one number compile their keymaps into one file, and those that start together would lose it to each other.
+WITH_OWN_KEYMAP_FOLDER = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs keymaps /var/lib/xkb && exec "$@"', "sh"]
+
 
 class Wine:
     def __init__(self, host, folder):
@@ -26,8 +29,8 @@ class Wine:
         self.environment = {**wine_template.environment(self.prefix), "DISPLAY": ":0"}
         self._mount_prefix(folder)
         # The display's socket is an abstract one, which belongs to the network namespace.
-        display = host.spawn("Xvfb", ":0", "-screen", "0", SCREEN, "-nolisten", "unix", "-nolock", "-noreset",
-                             "-extension", "GLX", "-displayfd", "1")
+        display = host.spawn(*WITH_OWN_KEYMAP_FOLDER, "Xvfb", ":0", "-screen", "0", SCREEN, "-nolisten", "unix",
+                             "-nolock", "-noreset", "-extension", "GLX", "-displayfd", "1", name="Xvfb")
         display.wait_for_output("0\n")
         host.spawn(WINESERVER, "--persistent", env=self.environment).wait(60)
         # Wine's own services inherit the output of the first program, and would keep a pipe open.
