@@ -5,9 +5,9 @@ import socket
 from rig import registry, wait_for
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Kind
-from rig.peers import CIPHERS, PASSWORD, USERNAME, shadowsocks_server, sirrow_server
+from rig.peers import CIPHERS, PASSWORD, USERNAME, shadowsocks_server, sirrow_server, socks_server
 from rig.servers import WebServer, payload
-from rig.world import CLIENT_IPV4
+from rig.world import CLIENT_IPV4, CLIENT_IPV6
 
 DOWNLOAD = 300_000
 CHROME_POLICY = r"HKEY_LOCAL_MACHINE\Software\Policies\Google\Chrome"
@@ -53,6 +53,17 @@ def test_sirrow_with_a_pac_file_address_rules_and_sharing(world, computer, site,
     assert [file.name for file in (computer.folder / "drovel+www").iterdir()] == ["proxy.pac"]
     assert computer.listeners()["socks"][1] == {"host": CLIENT_IPV4, "port": 16005}
     world.internet.run("curl", "-sS", "--fail", "--proxy", f"socks5h://{CLIENT_IPV4}:16005", site.url())
+    computer.disconnect()
+
+
+def test_drovel_takes_other_upstreams_and_redirect_rules(world, computer, site):
+    other = socks_server(world)
+    computer.connect(Kind.SHADOWSOCKS,
+                     ["remote 203.0.113.20:8388", f";lumrel altdest other:{other.uri}", f"rlist {site.name}%other",
+                      "redir any 80 443", f";lumrel ipv4 {CLIENT_IPV4}", f";lumrel ipv6 {CLIENT_IPV6}",
+                      ";lumrel skip 10.0.0.0/8", ";lumrel showroutingdecisions"], credentials=(CIPHERS[0], PASSWORD))
+    assert computer.fetch(site.url(), "http").decode() == other.address
+    assert all(f"Service '{name}' listening" in computer.engine_log() for name in ("forward4", "forward6"))
     computer.disconnect()
 
 
