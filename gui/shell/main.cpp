@@ -1,17 +1,13 @@
 // The entry point of Velquin.exe.
-#include <cwchar>
+#include <cstdio>
 
-#include "common/handle.h"
-#include "gui/helperclient/proxy_config_command.h"
+#include "common/win32.h"
+#include "gui/shell/application/application.h"
 
-#include <shellapi.h>
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-    int count = 0;
-    const common::LocalMemory<wchar_t**> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
-    for (int index = 0; index < count; ++index) {
-        wchar_t** rest = arguments.get() + index;
-        if (_wcsicmp(*rest, L"-configproxy") == 0) return run_proxy_config_command(count - index, rest);
-    }
-    return 0;
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int show_command) {
+    const int exit_code = run_application(show_command);
+    std::fflush(nullptr);
+    // Worker threads may still be running, so no global object must be destroyed under them.
+    TerminateProcess(GetCurrentProcess(), exit_code);
+    return exit_code;
 }

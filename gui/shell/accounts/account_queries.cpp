@@ -49,6 +49,11 @@ bool any_account_in_use() {
     return first_account_that(is_in_use) != nullptr;
 }
 
+bool forced_update_active() {
+    return first_account_that(
+               [](const Account& account) { return is_in_use(account) && account->user_update_pending(); }) != nullptr;
+}
+
 Account first_account_with_update_error() {
     return first_account_that(
         [](const Account& account) { return is_in_use(account) && !account->last_update_error().empty(); });

@@ -12,8 +12,9 @@ bool has_no_accounts();
 // The busiest state of any account: updating, online, logging in, logging out, offline, in this order.
 APIServerState accounts_activity();
 
-// These three look only at accounts that are not offline.
+// These four look only at accounts that are not offline.
 bool any_account_in_use();
+bool forced_update_active();  // an update that the user asked for
 Account first_account_with_update_error();
 Account first_suspended_account();
 
