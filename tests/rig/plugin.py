@@ -9,6 +9,7 @@ import pytest
 from .desktop import Desktop
 from .helper_service import HelperService
 from .paths import BUILD
+from .product import Product
 from .world import World
 
 FAILURES = BUILD / "failures"
@@ -36,6 +37,11 @@ def desktop(wine):
 @pytest.fixture
 def helper(wine):
     return HelperService(wine).start()
+
+
+@pytest.fixture
+def product(world, desktop):
+    return Product(world, desktop)
 
 
 def pytest_configure(config):
