@@ -71,6 +71,11 @@ public:
         focus();
     }
 
+    void fill(const std::wstring& username, const std::wstring& password) const {
+        username_.set_text(username);
+        password_.set_text(password);
+    }
+
     void focus() const { SetFocus(username_); }
     void command(WPARAM wparam, LPARAM lparam) const { commands_.dispatch_command(wparam, lparam); }
 
@@ -207,7 +212,8 @@ LRESULT CALLBACK apiserver_credentials_window_proc(HWND window, UINT message, WP
 
 }  // namespace
 
-HWND apiserver_credentials_create(CredentialsSheetHost host) {
+HWND apiserver_credentials_create(const std::wstring& username, const std::wstring& password,
+                                  CredentialsSheetHost host) {
     apiserver_credentials_close();
     sheet_host = std::move(host);
     if (!winui::register_window_class(kClassName, apiserver_credentials_window_proc)) {
@@ -219,6 +225,7 @@ HWND apiserver_credentials_create(CredentialsSheetHost host) {
                             scale_by_dpi(kSize.cx), scale_by_dpi(kSize.cy), winui::main_window(), nullptr,
                             GetModuleHandleW(nullptr), nullptr);
     if (!sheet) show_error_box(L"No sheet: %d\n\nCode V34A52", GetLastError());
+    if (sheet) display->fill(username, password);
     return sheet;
 }
 

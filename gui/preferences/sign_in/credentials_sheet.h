@@ -16,7 +16,8 @@ struct CredentialsSheetHost {
     std::function<void(HWND sheet)> completed;
 };
 
-// Null, after an error box, when the sheet cannot be created.
-HWND apiserver_credentials_create(CredentialsSheetHost host);
+// The fields start with the two texts. Null, after an error box, when the sheet cannot be created.
+HWND apiserver_credentials_create(const std::wstring& username, const std::wstring& password,
+                                  CredentialsSheetHost host);
 void apiserver_credentials_show();
 void apiserver_credentials_close();

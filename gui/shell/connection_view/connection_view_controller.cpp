@@ -1,6 +1,7 @@
 #include "gui/shell/connection_view/connection_view_controller.h"
 
 #include <list>
+#include <utility>
 
 #include "gui/connection/connection_dispatcher.h"
 #include "gui/preferences/sign_in/credentials_sheet.h"
@@ -28,6 +29,13 @@ std::shared_ptr<dispatch_source_timer> refresh_timer;
 HWND credentials_sheet = nullptr;
 bool configuration_restored = false;  // until then, an empty list of accounts may only be still loading
 
+// What the last account was signed in with, on its way from the thread that removed it to the sheet.
+struct {
+    std::mutex mutex;
+    std::wstring username;
+    std::wstring password;
+} last_sign_in;
+
 void create_display(HWND window);
 
 void on_main_thread(dispatch_job job) {
@@ -40,12 +48,28 @@ void destroy_connection_display() {
     clear_lists();
 }
 
+void note_last_sign_in(const APIServer& account) {
+    std::wstring username = account.username();
+    std::wstring password = account.password();
+    const std::lock_guard lock(last_sign_in.mutex);
+    last_sign_in.username.swap(username);
+    last_sign_in.password.swap(password);
+}
+
+void create_credentials_sheet() {
+    std::unique_lock lock(last_sign_in.mutex);
+    const std::wstring username = std::exchange(last_sign_in.username, {});
+    std::wstring password = std::exchange(last_sign_in.password, {});
+    lock.unlock();
+    credentials_sheet = apiserver_credentials_create(
+        username, password,
+        {.add_account = add_apiserver_account, .completed = [](HWND) { create_display(winui::main_window()); }});
+    SecureZeroMemory(password.data(), password.capacity() * sizeof(wchar_t));
+}
+
 void show_credentials_sheet_if_signed_out() {
     if (!configuration_restored || !has_no_accounts()) return;
-    if (!credentials_sheet) {
-        credentials_sheet = apiserver_credentials_create(
-            {.add_account = add_apiserver_account, .completed = [](HWND) { create_display(winui::main_window()); }});
-    }
+    if (!credentials_sheet) create_credentials_sheet();
     destroy_connection_display();
     apiserver_credentials_show();
 }
@@ -59,6 +83,7 @@ void post_rebuild() {
 
 void observe_configuration_change(Notification notification) {
     auto* const sender = static_cast<APIServer*>(notification.object);
+    if (sender && sender->has_protocol() && has_no_accounts()) note_last_sign_in(*sender);
     post_rebuild();
     on_main_thread([weak = sender ? sender->weak_from_this() : std::weak_ptr<APIServer>()] {
         show_credentials_sheet_if_signed_out();
