@@ -3,7 +3,7 @@
     product.settings.set_values(EnableHotKeys=True)    # whatever is to hold at the start
     product.offer(product.shadowsocks_server())        # real peers; by default this one
     product.start().sign_in().connect()
-    assert product.fetch() == product.peers["amsterdam"].address
+    assert product.fetch() != CLIENT_IPV4                # the page tells who asked
     product.disconnect().quit()
 """
 
