@@ -1,6 +1,7 @@
 #include "proxy/base/buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "proxy/base/parsing.h"
 
@@ -10,11 +11,11 @@ char* Buffer::prepare(size_t count) {
     if (capacity_ - end_ < count) {
         const std::string_view held = view();
         if (capacity_ - held.size() >= count) {
-            std::ranges::copy(held, storage_.get());
+            std::memmove(storage_.get(), held.data(), held.size());
         } else {
             capacity_ = 2 * held.size() + count;
             auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
-            std::ranges::copy(held, larger.get());
+            held.copy(larger.get(), held.size());
             storage_ = std::move(larger);
         }
         begin_ = 0;
@@ -29,7 +30,7 @@ void Buffer::commit(size_t count) {
 }
 
 void Buffer::append(std::string_view bytes) {
-    std::ranges::copy(bytes, prepare(bytes.size()));
+    bytes.copy(prepare(bytes.size()), bytes.size());
     commit(bytes.size());
 }
 

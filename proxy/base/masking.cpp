@@ -26,7 +26,8 @@ std::string mask_head_line(std::string_view line) {
             return std::string(line.substr(0, name.size())).append(" ").append(kMask);
         }
     }
-    return mask_user_information(line);
+    const bool is_header = line.substr(0, line.find(' ')).ends_with(':');
+    return is_header && !common::contains(line, "://") ? std::string(line) : mask_user_information(line);
 }
 
 std::string ConfigMasker::mask(std::string_view line) {
@@ -37,9 +38,8 @@ std::string ConfigMasker::mask(std::string_view line) {
     if (common::trim(line).starts_with('}')) in_private_key_ = false;
     if (in_private_key_) return std::string(kMask);
 
-    const std::string masked = mask_user_information(line);
     const size_t key = line.find("https_password");
-    if (key == kNone) return masked;
+    if (key == kNone) return mask_user_information(line);
     // Everything behind the key goes: the password may hold a comma or an "@".
     return mask_user_information(line.substr(0, key)).append("https_password = ").append(kMask);
 }

@@ -58,8 +58,8 @@ Plan choose_method(proxy_session& session, const char* name, LookupScope scope) 
 // IPv6 first over HTTPS, as those lookups deliver them, otherwise IPv4 first.
 AddressList in_family_order(AddressList addresses, const Plan& plan) {
     const bool v6_first = plan.doh_host.has_value();
-    std::ranges::stable_partition(addresses,
-                                  [&](const SocketAddress& address) { return address.ip.is_v6 == v6_first; });
+    std::stable_partition(addresses.begin(), addresses.end(),
+                          [&](const SocketAddress& address) { return address.ip.is_v6 == v6_first; });
     return addresses;
 }
 

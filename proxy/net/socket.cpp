@@ -121,7 +121,7 @@ bool send_datagram(const Socket& socket, std::string_view bytes, const SocketAdd
 }
 
 bool is_harmless_datagram_error(int error) {
-    return error == kErrorConnectionReset || is_not_yet(error);
+    return std::ranges::count(kErrorsOfEarlierDatagram, error) != 0 || is_not_yet(error);
 }
 
 }  // namespace drovel

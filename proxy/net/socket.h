@@ -67,7 +67,7 @@ inline constexpr size_t kLargestDatagram = 65536;
 std::optional<Datagram> receive_datagram(const Socket& socket);
 bool send_datagram(const Socket& socket, std::string_view bytes, const SocketAddress& destination);
 
-// Nothing was there after all, or Windows reports that an earlier datagram met a closed port.
+// Nothing was there after all, or Windows reports that an earlier datagram did not arrive.
 bool is_harmless_datagram_error(int error);
 
 }  // namespace drovel

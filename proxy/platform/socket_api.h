@@ -19,12 +19,12 @@ namespace drovel {
 #ifdef _WIN32
 inline constexpr int kShutdownSending = SD_SEND;
 inline constexpr int kErrorTimedOut = WSAETIMEDOUT;
-inline constexpr int kErrorConnectionReset = WSAECONNRESET;
+inline constexpr int kErrorsOfEarlierDatagram[] = {WSAECONNRESET, WSAENETRESET};
 inline constexpr int kErrorsNotYet[] = {WSAEINTR, WSAEWOULDBLOCK, WSAEINPROGRESS, WSAEALREADY};
 #else
 inline constexpr int kShutdownSending = SHUT_WR;
 inline constexpr int kErrorTimedOut = ETIMEDOUT;
-inline constexpr int kErrorConnectionReset = ECONNRESET;
+inline constexpr int kErrorsOfEarlierDatagram[] = {ECONNRESET, ECONNREFUSED};
 inline constexpr int kErrorsNotYet[] = {EINTR, EWOULDBLOCK, EINPROGRESS, EALREADY};
 #endif
 

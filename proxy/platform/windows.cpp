@@ -14,7 +14,6 @@
 #include "common/text.h"
 #include "common/utf.h"
 #include "proxy/base/log.h"
-#include "proxy/base/parsing.h"
 #include "proxy/base/state.h"
 #include "proxy/platform/platform.h"
 #include "proxy/tls/context.h"

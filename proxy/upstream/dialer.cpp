@@ -2,7 +2,6 @@
 
 #include <event2/event.h>
 
-#include "common/scope_exit.h"
 #include "proxy/base/state.h"
 #include "proxy/tls/stream.h"
 #include "proxy/tls/verification.h"
