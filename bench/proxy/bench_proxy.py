@@ -1,0 +1,124 @@
+"""drovel against ss-local and microsocks, on loopback. The runs take turns, so that a busy machine hits all alike."""
+
+import dataclasses
+import random
+import resource
+import statistics
+import time
+from pathlib import Path
+
+import pytest
+
+from rig import built, peers
+from rig.drovel import Drovel, block, service, socks5
+from rig.servers import echo_server, read_exactly
+
+MB = 1_000_000
+SOURCE_PORT, PEER_PORT, WINDOWS_PORT, SECOND_PORT = 9000, 1080, 16105, 16006
+ROUNDS = 15
+
+
+@dataclasses.dataclass
+class Contender:
+    port: int
+    pid: int
+    size: int = 256 * MB
+    times: int = 1
+    seconds: list = dataclasses.field(default_factory=list)
+    cpu: list = dataclasses.field(default_factory=list)
+
+    def speed(self):
+        return self.size / MB / statistics.median(self.seconds)
+
+    def rate(self):
+        return self.times / statistics.median(self.seconds)
+
+    def cpu_per_gb(self):
+        return statistics.median(self.cpu) / self.size * 1000 * MB
+
+
+def cpu_seconds(pid):
+    return sum(int(task.read_text().split()[0]) for task in Path(f"/proc/{pid}/task").glob("*/schedstat")) / 1e9
+
+
+def race(world, *contenders, host="127.0.0.1"):
+    load = built("proxy_load", "native")
+    world.client.spawn(load, "serve", SOURCE_PORT, port=SOURCE_PORT)
+    for _ in range(ROUNDS):
+        for each in contenders:
+            start, cpu = time.monotonic(), cpu_seconds(each.pid)
+            world.client.run(load, "fetch", each.port, host, SOURCE_PORT, each.size, each.times)
+            each.seconds.append(time.monotonic() - start)
+            each.cpu.append(cpu_seconds(each.pid) - cpu)
+
+
+def start(world, build, *blocks):
+    """Without the control port, which only one drovel could have."""
+    drovel = Drovel(world, build)
+    drovel.spawn("-c", drovel.configure(*blocks)).wait_for_output("drovel started")
+    return drovel
+
+
+def both_builds(world, remote):
+    native = start(world, "native", service(remote))
+    windows = start(world, "windows", service(remote, port=WINDOWS_PORT))
+    return Contender(16005, native.process_id()), Contender(WINDOWS_PORT, windows.process_id(), 16 * MB)
+
+
+@pytest.mark.parametrize("cipher", peers.CIPHERS)
+def bench_shadowsocks_download(world, cipher):
+    common = ["-s", "127.0.0.1", "-p", 8388, "-m", cipher, "-k", peers.PASSWORD]
+    world.client.spawn("ss-server", *common, port=8388)
+    peer = Contender(PEER_PORT, world.client.spawn("ss-local", *common, "-l", PEER_PORT, port=PEER_PORT).pid)
+    native, windows = both_builds(world, f"shadowsocks://{cipher}:{peers.PASSWORD}@127.0.0.1:8388")
+    race(world, native, peer, windows)
+    print(f"\n{cipher}:", "; ".join(f"{name} {each.speed():.0f} MB/s on {each.cpu_per_gb():.2f} CPU s/GB"
+                                    for name,
+                                    each in [("drovel", native), ("ss-local", peer), ("under Wine", windows)]))
+    assert native.speed() >= peer.speed()  # narrowly at best: both wait for the one ss-server
+    assert native.cpu_per_gb() <= 0.8 * peer.cpu_per_gb()
+
+
+def bench_direct_download(world):
+    peer = Contender(PEER_PORT,
+                     world.client.spawn("microsocks", "-i", "127.0.0.1", "-p", PEER_PORT, port=PEER_PORT).pid)
+    native, windows = both_builds(world, "direct://")
+    race(world, native, peer, windows)
+    print(f"\ndirect: drovel {native.speed():.0f} MB/s; microsocks {peer.speed():.0f}; Wine {windows.speed():.0f}")
+    assert native.speed() >= 2 * peer.speed()
+
+
+def large_access_list():
+    chance = random.Random(1)
+    names = ["".join(chance.choices("abcdefghijklmnopqrstuvwxyz", k=chance.randint(3, 20))) for _ in range(5261)]
+    shapes = [r"d:^{}\.com$", r"d:(^|\.){}\.example$", r"d:^{}\."]
+    ranges = [f"d:{chance.randint(1, 99)}.{chance.randrange(256)}.{chance.randrange(256)}.0/{chance.randint(10, 24)}"
+              for _ in range(5379)]
+    return block("acl_table", "acl", *(chance.choice(shapes).format(name) for name in names), *ranges)
+
+
+@pytest.mark.parametrize("build, times", [("native", 1000), ("windows", 50)])
+def bench_connections_with_a_large_access_list(world, build, times):
+    name = "static.unlisted-site.example"
+    world.add_name(name, "127.0.0.1")
+    drovel = start(world, build, large_access_list(), service(), service(port=SECOND_PORT, lines=["acl = acl"]))
+    plain, listed = (Contender(port, drovel.process_id(), 1, times) for port in (16005, SECOND_PORT))
+    race(world, plain, listed, host=name)
+    print(f"\n{build}: {plain.rate():.0f} connections a second without a list, {listed.rate():.0f} with 10,640 entries")
+    assert build == "windows" or listed.rate() >= 0.8 * plain.rate()
+
+
+@pytest.mark.parametrize("build", ["native", "windows"])
+def bench_a_thousand_idle_sessions(world, build):
+    _, most_files = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (most_files, most_files))
+    echo_server(world, "203.0.113.11", 7)
+    drovel = start(world, build, service())
+    before = drovel.resident_bytes()
+    sessions = [socks5("203.0.113.11", 7) for _ in range(1000)]
+    for session in sessions:
+        session.sendall(bytes(20_000))
+        read_exactly(session, 20_000)
+    growth = (drovel.resident_bytes() - before) / MB
+    print(f"\n{build}: 1,000 idle sessions, all served, take {growth:.1f} MB")
+    assert build == "windows" or growth <= 32
