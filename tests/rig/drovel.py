@@ -21,6 +21,14 @@ def service(*remotes, name="proxy", kind="probe", host="127.0.0.1", port=PROXY_P
     return block("service", name, f"local_host = {host}:{port}", f"in = {kind}", *remote_lines, *lines)
 
 
+def https_service(identity, *lines, port=16006):
+    """An HTTPS proxy that connects directly, with the blobs of its certificate."""
+    return (block("blob", "key", *identity.key.read_text().splitlines())
+            + block("blob", "chain", *identity.certificate.read_text().splitlines())
+            + service(name="secure", kind="https", port=port, lines=[
+                "https_hostname = localhost", "https_private_key = key", "https_cert_chain = chain", *lines]))
+
+
 def block(keyword, name, *lines):
     return "\n".join([f"{keyword} {name} {{", *(f"\t{line}" for line in lines), "}", ""])
 

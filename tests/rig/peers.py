@@ -66,7 +66,8 @@ def socks_server(world, address="203.0.113.23", port=1080):
     world.internet.add_address(address)
     lines = ["logoutput: stderr", f"internal: {address} port = {port}", f"external: {address}", "clientmethod: none",
              "socksmethod: none", "client pass { from: 0/0 to: 0/0 }", "socks pass { from: 0/0 to: 0/0 log: connect }"]
-    process = world.internet.spawn("danted", "-f", _write(world, "danted.conf", lines), "-p", world.folder / "danted.pid",
+    process = world.internet.spawn("danted", "-f", _write(world, "danted.conf", lines), "-p",
+                                   world.folder / "danted.pid",
                                    port=port)
     return Peer(address, port, f"socks5://{address}:{port}/", process)
 

@@ -89,7 +89,6 @@ class TcpServer:
             in_background(self._serve, connection)
 
     def _serve(self, connection):
-        connection.settimeout(PATIENCE)
         with self.tls.wrap_socket(connection, server_side=True) if self.tls else connection as opened:
             self._handle(opened)
 
@@ -135,7 +134,7 @@ class Request:
 
 
 class WebServer(TcpServer):
-    """Answers /bytes/N with payload(N), a request with a body with that body, and the rest with the client's address."""
+    """Answers /bytes/N with payload(N), a request with a body with that body, the rest with the client's address."""
 
     def __init__(self, world, name, address, port=80, identity=None):
         self.name = name

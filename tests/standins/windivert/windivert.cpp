@@ -1,6 +1,7 @@
 // Stands in for WinDivert.dll. It captures what the rig sends to its UDP port, a direction byte and a packet, and
 // sends packets back the same way (see tests/rig/windivert.py); left alone, it captures nothing.
-// The filter is not applied but written to windivert-filter.txt. WINDIVERT_OPEN_ERROR makes opening fail.
+// The filter is not applied but written to windivert-filter.txt.
+// WINDIVERT_OPEN_ERROR, an error code or "crash", makes opening fail.
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,7 @@ SOCKADDR_INET own_address() {
 EXPORT void* WinDivertOpen(const char* filter, int, int16_t, uint64_t) {
     common::replace_file(common::sibling_path(L"windivert-filter.txt"), filter);
     if (const char* error = std::getenv("WINDIVERT_OPEN_ERROR")) {
+        if (std::string_view(error) == "crash") RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
         SetLastError(static_cast<DWORD>(std::atoi(error)));
         return INVALID_HANDLE_VALUE;
     }

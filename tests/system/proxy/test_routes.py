@@ -78,7 +78,7 @@ def test_an_association_outlives_a_datagram_it_cannot_carry_but_not_a_stranger(w
     for host in ["203.0.113.13", "203.0.113.12", "203.0.113.11"]:
         association.send(host, 7, b"ping")
     assert association.receive().endswith(struct.pack(">H", 7) + b"ping")
-    assert "Cannot send UDP traffic to 203.0.113.13:7 (203.0.113.13) via HTTP(S) (affected by ACL: 'default'\n" in drovel.log()
+    drovel.wait_for_log("Cannot send UDP traffic to 203.0.113.13:7 (203.0.113.13) via HTTP(S) (affected by ACL: ")
     assert "Dropping traffic to '203.0.113.12' (matched rule '203.0.113.12' (acl))" in drovel.log()
 
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as stranger:

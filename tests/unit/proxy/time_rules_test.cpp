@@ -1,0 +1,101 @@
+// The rules that take too long to wait for in a running program.
+#include "proxy/dns/cache.h"
+#include "proxy/dns/health.h"
+#include "proxy/inbound/auth_failures.h"
+#include "proxy/upstream/connection_cap.h"
+#include "proxy/upstream/fail_list.h"
+#include "tests/unit/proxy/captured_log.h"
+
+namespace drovel {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Clock::time_point kStart = Clock::now();
+const SocketAddress kServer{*IpAddress::parse("192.0.2.1"), 443};
+
+TEST(FailList, ProbesEverLessOftenUntilTheEntryExpires) {
+    const CapturedLog log(LOG_INTERMEDIATE);
+    FailList list;
+    list.mark_unreachable(kServer, {20s, true}, kStart);
+    std::vector<int> probed;
+    for (int second = 0; list.contains(kServer, kStart + second * 1s); ++second) {
+        if (!list.take_probe(kServer, kStart + second * 1s)) continue;
+        probed.push_back(second);
+        list.mark_unreachable(kServer, {20s, true, true}, kStart + second * 1s);
+    }
+    EXPECT_EQ(probed, (std::vector{1, 3, 7, 15}));
+    EXPECT_TRUE(log.holds("Still unreachable: 192.0.2.1:443, next probe in 16 s (5 failures)"));
+
+    list.mark_unreachable(kServer, {0s, true}, kStart);
+    EXPECT_FALSE(list.contains(kServer, kStart));
+}
+
+TEST(FailList, WantsTwoSuccessesInARow) {
+    FailList list;
+    for (int round = 0; round < 2; ++round) {
+        list.mark_unreachable(kServer, {300s}, kStart);
+        list.mark_reached(kServer, kStart);
+        EXPECT_TRUE(list.take_probe(kServer, kStart));
+    }
+    list.mark_reached(kServer, kStart);
+    EXPECT_FALSE(list.contains(kServer, kStart));
+}
+
+TEST(ConnectionCap, IsTriedHigherAfterEverMoreSuccesses) {
+    ConnectionCap cap;
+    cap.learn_connection_cap(4);
+    for (const int needed : {1, 2, 4}) {
+        for (int success = 0; success < needed; ++success) {
+            EXPECT_TRUE(cap.admit(2));
+            EXPECT_FALSE(cap.admit(3));
+            cap.count_success(2);
+        }
+        EXPECT_TRUE(cap.admit(3));
+        cap.learn_connection_cap(5);  // more than the raised cap were open
+        cap.learn_connection_cap(4);
+    }
+}
+
+TEST(NameServerHealth, RestsSilentServersAndThenLetsOneProbeThrough) {
+    using enum NameServerHealth::Permission;
+    const CapturedLog log(LOG_WARN);
+    NameServerHealth health;
+    for (const bool answered : {false, false, true, false, false, false}) {
+        EXPECT_EQ(health.ask("a", kStart), granted);
+        health.record("a", answered, false, kStart);
+    }
+    EXPECT_EQ(health.ask("a", kStart + 29s), refused);
+    EXPECT_EQ(health.ask("a", kStart + 30s), as_probe);
+    EXPECT_EQ(health.ask("a", kStart + 31s), refused);
+    health.record("a", false, true, kStart + 32s);
+    EXPECT_EQ(health.ask("a", kStart + 61s), refused);
+    EXPECT_EQ(health.ask("a", kStart + 62s), as_probe);
+    health.record("a", true, true, kStart + 62s);
+    EXPECT_EQ(health.ask("a", kStart + 62s), granted);
+    EXPECT_EQ(
+        log.text(),
+        "ERROR: Name server(s) 'a' did not answer 3 lookups in a row; lookups that need them fail at once for the "
+        "next 30 s\r\nName server(s) 'a' answer again\r\n");
+}
+
+TEST(ResolverCache, ForgetsANameAfterItsFirstLifetime) {
+    ResolverCache cache;
+    cache.add("a", {kServer}, 300s, kStart);
+    cache.add("a", {kServer}, 300s, kStart + 200s);
+    cache.expire(kStart + 299s);
+    EXPECT_TRUE(cache.find("a"));
+    cache.expire(kStart + 300s);
+    EXPECT_FALSE(cache.find("a"));
+}
+
+TEST(AuthFailures, LockOneAddressOutUntilAMinuteAfterItsFirst) {
+    AuthFailures failures;
+    for (int count = 0; count < 6; ++count) failures.record(kServer.ip, kStart + count * 10s);
+    EXPECT_FALSE(failures.allow(kServer.ip, kStart + 60s));
+    EXPECT_TRUE(failures.allow(loopback_address(false), kStart + 60s));
+    EXPECT_TRUE(failures.allow(kServer.ip, kStart + 61s));
+}
+
+}  // namespace
+}  // namespace drovel
