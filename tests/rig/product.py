@@ -3,7 +3,7 @@
     product.settings.set_values(EnableHotKeys=True)    # whatever is to hold at the start
     product.offer(product.shadowsocks_server())        # real peers; by default this one
     product.start().sign_in().connect()
-    assert product.fetch() != CLIENT_IPV4                # the page tells who asked
+    assert product.fetch() != CLIENT_IPV4              # the page tells who asked
     product.disconnect().quit()
 """
 
@@ -20,7 +20,7 @@ from .helper_service import HelperService
 from .servers import WebServer
 from .settings_files import SettingsFiles
 from .system_proxy import SystemProxy
-from .vpn_servers import OpenVpnServer
+from .vpn_servers import TUNNEL_TEST_ADDRESS, OpenVpnServer
 from .waiting import wait_for
 
 PROGRAM = "Velquin.exe"
@@ -48,6 +48,7 @@ class Product:
         self.program = self.wine.program_folder / PROGRAM
         self.settings = SettingsFiles(self.wine)
         self.api = ApiServer.for_product(world)
+        self.tunnel_test = WebServer(world, "tunnel.example", TUNNEL_TEST_ADDRESS, 88)
         self.peers = {}
         self.process = self.window = None
         if install:

@@ -43,11 +43,12 @@ json describe(HWND window) {
 // The visible descendants; of no window, the visible top-level windows.
 json list_windows(HWND parent) {
     json found = json::array();
-    const WNDENUMPROC add = [](HWND window, LPARAM list) {
-        if (IsWindowVisible(window)) reinterpret_cast<json*>(list)->push_back(describe(window));
+    const WNDENUMPROC add = [](HWND window, LPARAM target) {
+        if (IsWindowVisible(window)) reinterpret_cast<json*>(target)->push_back(describe(window));
         return TRUE;
     };
-    EnumChildWindows(parent, add, reinterpret_cast<LPARAM>(&found));
+    const auto list = reinterpret_cast<LPARAM>(&found);
+    parent ? EnumChildWindows(parent, add, list) : EnumWindows(add, list);
     return found;
 }
 
