@@ -1,5 +1,4 @@
 // analysis_benchmark SECONDS: prints the processor milliseconds that analysing a trace of that length takes.
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -31,11 +30,7 @@ std::string make_trace(int seconds) {
 
 int main(int, char** arguments) {
     const std::string text = make_trace(std::stoi(arguments[1]));
-    std::clock_t best = 1000 * CLOCKS_PER_SEC;
-    for (int turn = 0; turn < 9; ++turn) {
-        const std::clock_t start = std::clock();
-        trace::analyse(text, "");
-        best = std::min(best, std::clock() - start);
-    }
-    std::printf("%f\n", 1000.0 * best / CLOCKS_PER_SEC);
+    const std::clock_t start = std::clock();
+    trace::analyse(text, "");
+    std::printf("%f\n", 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
 }

@@ -1,9 +1,11 @@
 // A trace as the analysis sees it, read back from its text. Times are seconds of the day.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/trace/text/figures.h"
@@ -146,8 +148,8 @@ struct trace_part {
     std::map<std::string, std::string> processes;  // display names by process name
     std::set<std::string> app_extensions;
     std::set<std::string> proxy_apps;
-    std::vector<app_connection> connections;
-    std::map<std::string, size_t> connection_index;
+    std::deque<app_connection> connections;
+    std::unordered_map<std::string, size_t> connection_index;
 };
 
 }  // namespace trace

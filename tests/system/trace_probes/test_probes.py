@@ -14,7 +14,8 @@ TIME = r"\d+(\.\d)?"
 
 
 def drop_packets_to(host, address):
-    host.run("nft", f"table ip filter {{ chain in {{ type filter hook prerouting priority 0; ip daddr {address} drop; }}; }}")
+    chain = f"type filter hook prerouting priority 0; ip daddr {address} drop;"
+    host.run("nft", f"table ip filter {{ chain in {{ {chain} }}; }}")
 
 
 def check_answers(driver, command, expected):

@@ -32,10 +32,11 @@ def test_a_programs_connections_become_flow_lines(world, wine, driver):
     label = rf"drovel proxy: through the VPN .*via {upstream.address}:{upstream.port}"
     outside = r"probe_driver tcp 203\.0\.113\.10 port 7 outside the VPN \(eth0\)"
     only(rf"\+ {through_proxy}: drovel proxy.*")
-    only(rf"- {through_proxy}, after [\d.]+ s: out \d+ B, in \d+ B; {label}; drovel after \d+ ms, sent \d+ bytes, received \d+ bytes")
+    only(rf"- {through_proxy}, after [\d.]+ s: out \d+ B, in \d+ B; {label}; "
+         r"drovel after \d+ ms, sent \d+ bytes, received \d+ bytes")
     only(rf"\+ {outside}")
     only(rf"= {outside}, open [\d.]+ s: counts unknown")
-    assert len([line for line in lines if line.endswith(r"probe_driver: C:\Program Files\Velquin\probe_driver.exe")]) == 2
+    assert sum(line.endswith(r"probe_driver: C:\Program Files\Velquin\probe_driver.exe") for line in lines) == 2
     assert not [line for line in lines if "com.zembric" in line]
 
     state = [line for line in lines if line.startswith("C\t")][-1].split("\t")

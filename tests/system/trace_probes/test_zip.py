@@ -31,7 +31,8 @@ def test_others_read_our_archives(world, driver):
 
 def test_a_failed_archive_is_not_left_behind(wine, driver):
     (wine.drive_c / NAME).write_text(TEXT)
-    assert driver.run("pack", r"C:\export.zip", rf"C:\{NAME}", r"C:\missing.log") == [r"Could not read C:\missing.log (error 2)."]
+    assert driver.run("pack", r"C:\export.zip", rf"C:\{NAME}", r"C:\missing.log") == [
+        r"Could not read C:\missing.log (error 2)."]
     assert not (wine.drive_c / "export.zip").exists()
     assert driver.run("pack", r"C:\none\export.zip") == [r"Could not create C:\none\export.zip (error 3)."]
     assert driver.run("unpack", NAME, LIMIT, r"C:\export.zip") == ["It could not be opened (error 2)."]
@@ -58,14 +59,16 @@ def test_we_read_their_archives_and_say_what_is_wrong_with_damaged_ones(world, d
     stored = archive_of((NAME, TEXT), method=zipfile.ZIP_STORED)
     cases = [
         (stored, TEXT),
-        (archive_of(("Trace.txt", "other"), (f"folder\\{NAME}", "first"), (NAME, "second"), comment=b"c" * 65535), "first"),
+        (archive_of(("Trace.txt", "other"), (f"folder\\{NAME}", "first"), (NAME, "second"),
+                    comment=b"c" * 65535), "first"),
         (b"x" * 21, "It is not a zip archive."),
         (deflated + b"x" * 65536, "It is not a zip archive."),
         (archive_of(), f"It holds no {NAME}."),
         (patched(deflated, end, 16, 0xFFFFFFF0), "Its directory is damaged."),
         (archive_of(*((f"{number}.log", "") for number in range(20))), "Its directory is damaged."),  # beyond the limit
         (archive_of((NAME, TEXT + "!")), "Its trace is too large to read."),
-        (patched(archive_of((NAME, TEXT + "!"), method=zipfile.ZIP_STORED), listed, 24, 1), "Its trace is too large to read."),
+        (patched(archive_of((NAME, TEXT + "!"), method=zipfile.ZIP_STORED), listed, 24, 1),
+         "Its trace is too large to read."),
         (patched(deflated, local, 0, 0), "An entry is damaged."),
         (patched(deflated, listed, 42, 0xFFFFFFF0), "An entry is damaged."),
         (patched(deflated, listed, 16, 1), "An entry is damaged."),
