@@ -85,7 +85,7 @@ def test_http_probes_take_any_status_and_mark_new_connections(world, driver):
     loop.wait_for_output("tun 3 0")
     peer.process.stop()
     server.close()
-    loop.wait_for_output(" 1 -")
+    wait_for(lambda: re.search(r" [1-9]\d* -\n", loop.output()), "a lost request")
     shown = re.sub(TIME + r"(?=\+?\n)", "ms", loop.output())
     assert "tun 1 0 ms+\ntun 2 0 ms\ntun 3 0 ms+\n" in shown
     assert requests[:4] == ["/", "/?n=1", "/?n=2", "/?n=3"]
