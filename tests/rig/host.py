@@ -86,7 +86,8 @@ class Host:
 
     def add_address(self, *addresses):
         """Makes this host answer for the addresses."""
-        self.ip(*(f"address replace {address} dev lo" for address in addresses))
+        # Without nodad an IPv6 address cannot be bound until the kernel has got round to it.
+        self.ip(*(f"address replace {address} dev lo" + " nodad" * (":" in address) for address in addresses))
 
     def link(self, device, other, other_device):
         """Joins two hosts with a cable."""
