@@ -76,11 +76,7 @@ int Netlink::change(const Message& request) {
 }
 
 std::optional<std::vector<Message>> Netlink::listen() {
-    struct {
-        int descriptor;
-        int16_t wanted = 1;
-        int16_t ready = 0;
-    } watched[] = {{socket_}, {interruption_}};
+    PollEntry watched[] = {{socket_}, {interruption_}};
     while (call_linux(LinuxCall::poll, &watched[0], 2, -1) == kInterrupted) continue;
     if (watched[1].ready) return std::nullopt;
     return receive();

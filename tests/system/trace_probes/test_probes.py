@@ -2,6 +2,8 @@
 
 import re
 
+import pytest
+
 from rig import peers, wait_for
 from rig.ip_helper import install_ip_helper
 from rig.leaks import bring_tunnel_up
@@ -93,7 +95,8 @@ def test_http_probes_take_any_status_and_mark_new_connections(world, driver):
     driver.stop(loop)
 
 
-def test_a_ping_target_that_is_added_again_starts_from_nothing(world, driver):
+def test_a_ping_target_that_is_added_again_starts_from_nothing(world, wine, driver):
+    install_ip_helper(wine)
     world.internet.add_address(SERVER)
     drop_packets_to(world.internet, BLACK_HOLE)
     pinging = driver.start("ping", SERVER, BLACK_HOLE)
@@ -102,6 +105,7 @@ def test_a_ping_target_that_is_added_again_starts_from_nothing(world, driver):
     assert any(re.fullmatch(rf"{SERVER} [1-9]\d* \d+ {TIME}", line) for line in lines)
     assert {line.split()[1] for line in lines if line.startswith(BLACK_HOLE)} == {"0"}
     assert lines[-1] == "s1 gone"
+    driver.start("ping", SERVER, BLACK_HOLE).wait_for_output(BLACK_HOLE)
 
 
 def test_the_computer_and_its_tunnel_are_described(world, wine, driver):
@@ -112,7 +116,10 @@ def test_the_computer_and_its_tunnel_are_described(world, wine, driver):
     wait_for(lambda: re.fullmatch(r"wintun [\d.]+", driver.run("computer")[2]), "the tunnel to be found")
 
 
-def test_a_path_is_traced_through_an_outage_of_the_server(world, driver):
+@pytest.mark.parametrize("echoes", ["Wine's", "the stand-in's"])
+def test_a_path_is_traced_through_an_outage_of_the_server(world, wine, driver, echoes):
+    if echoes != "Wine's":
+        install_ip_helper(wine)
     isp, server = world.add_host("isp"), world.add_host("server")
     for near, far, net in ((world.internet, isp, "10.1.0"), (isp, server, "10.2.0")):
         near.link("out0", far, "in0")
