@@ -3,8 +3,5 @@
 
 #include <string_view>
 
-// Mozilla's public root certificates, as PEM.
-extern const std::string_view kCaBundle;
-
 // A JSON object that maps template names to arrays of properties, as "global_properties" of an INFO reply does.
 extern const std::string_view kBuiltInTemplates;

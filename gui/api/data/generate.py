@@ -1,16 +1,9 @@
-"""Writes the C++ file behind built_in_data.h: generate.py CERTIFICATE_FOLDER GEOIP_FILE HOSTS_FILE OUTPUT"""
+"""Writes the C++ file behind built_in_data.h: generate.py GEOIP_FILE HOSTS_FILE OUTPUT"""
 
 import ipaddress
 import json
 import sys
 from pathlib import Path
-
-
-def ca_bundle(folder):
-    certificates = sorted(folder.glob("*.crt"))
-    if not certificates:
-        sys.exit(f"no certificates in {folder}")
-    return "".join(path.read_text().strip() + "\n" for path in certificates)
 
 
 def entries(path):
@@ -35,10 +28,9 @@ def definition(name, text):
     return f'constinit const std::string_view {name} = R"text({text})text"sv;\n'
 
 
-def main(certificates, geoip, hosts, output):
+def main(geoip, hosts, output):
     output.write_text('#include "gui/api/data/built_in_data.h"\n'
                       "using namespace std::string_view_literals;\n"
-                      + definition("kCaBundle", ca_bundle(certificates))
                       + definition("kBuiltInTemplates", templates(geoip, hosts)))
 
 

@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-#include "gui/api/data/built_in_data.h"
+#include "common/ca_bundle/ca_bundle.h"
 #include "gui/runtime/logger.h"
 #include "gui/settings/program_settings.h"
 
@@ -25,7 +25,8 @@ void close_system_store(HCERTSTORE store) {
 }
 
 bool load_builtin_ca_bundle(X509_STORE* store) {
-    const common::Pointer<BIO, BIO_free> text(BIO_new_mem_buf(kCaBundle.data(), static_cast<int>(kCaBundle.size())));
+    const std::string_view pem = common::ca_bundle();
+    const common::Pointer<BIO, BIO_free> text(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     if (!text) return false;
     const common::Pointer<STACK_OF(X509_INFO), free_pem_items> items(
         PEM_X509_INFO_read_bio(text.get(), nullptr, nullptr, nullptr));
