@@ -44,7 +44,7 @@ common::Handle create_helper_pipe_instance(bool first) {
 
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
     const DWORD open_mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-    const DWORD pipe_mode = PIPE_TYPE_MESSAGE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+    const DWORD pipe_mode = PIPE_TYPE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS;  // blocking, and read as bytes
     const HANDLE pipe = CreateNamedPipeW(helper_pipe_name(), open_mode, pipe_mode, PIPE_UNLIMITED_INSTANCES,
                                          kMaxFrameSize, kMaxFrameSize, kDefaultTimeoutMs, &attributes);
     return error.keep(common::Handle(pipe));
