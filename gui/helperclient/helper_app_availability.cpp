@@ -133,7 +133,11 @@ bool HelperApp::is_connected() {
 
 bool HelperApp::ensure_connected() {
     if (is_connected()) return true;
-    close_connection();
+    if (const auto lost = take_connection()) {
+        lost->close();
+        // The probe queue will not see this loss any more, and the kill switch may have ended with the helper.
+        set_haltmere_state(HaltmereState::unknown);
+    }
 
     std::unique_lock lock(connection_mutex_);
     const uint32_t generation = ++connection_generation_;

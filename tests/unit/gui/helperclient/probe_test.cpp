@@ -59,6 +59,17 @@ TEST_F(HelperProbe, ALostHelperIsClaimedAgainAndItsKillSwitchAskedAfresh) {
     EXPECT_FALSE(app->is_haltmere_active_nowait() || app->is_resetting());
 }
 
+TEST_F(HelperProbe, ACommandThatReconnectsBeforeTheLossIsHandledForgetsTheKillSwitch) {
+    ASSERT_TRUE(app->start_haltmere());
+    application_quitting = true;  // keeps the loss from the probe queue
+    helper->hang_up();
+    ASSERT_TRUE(eventually([&] { return !app->cancel_start("name"); }));
+    ASSERT_TRUE(eventually([&] { return app->initialize(); }));
+    application_quitting = false;
+
+    EXPECT_FALSE(app->is_haltmere_active());
+}
+
 TEST_F(HelperProbe, ResetsAreLoggedAndAnnounced) {
     initialize();
     const NotificationCounter resets(kHelperResetState);
