@@ -60,6 +60,10 @@ void ConnectionController::stop(bool keep_kill_switch) {
     dispatch_async(*queue_, [self = shared_from_this(), keep_kill_switch] { self->finish(keep_kill_switch); });
 }
 
+bool ConnectionController::is_stopping() const {
+    return session_->is_aborted();
+}
+
 void ConnectionController::run_start() {
     // The account's requests are bound to fail while routes and proxies change.
     settings_set_display_api_server_errors(false);
@@ -67,7 +71,7 @@ void ConnectionController::run_start() {
     const bool started = connection && start_session(*connection);
     settings_set_display_api_server_errors(true);
 
-    if (session_->is_aborted()) return;  // `stop` has queued the teardown
+    if (is_stopping()) return;  // `stop` has queued the teardown
     if (!started) return finish(/*keep_kill_switch=*/false);
 
     Logger::print(L"Connected to %s", connection->qualified_id().c_str());

@@ -39,6 +39,7 @@ public:
     // For the dispatcher; all return at once.
     void start();
     void stop(bool keep_kill_switch);
+    bool is_stopping() const;
     void check_system_proxy();  // posts "NetworkUnexpectedProxyChange" when another program has replaced it
 
     // The time since the connection came up; 0 unless it is connected.

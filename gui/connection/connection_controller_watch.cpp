@@ -1,7 +1,6 @@
 // ConnectionController: the watch over a connection that is up.
 #include "common/text.h"
 #include "gui/connection/connection_controller.h"
-#include "gui/connection/helper_session.h"
 #include "gui/connection/network_monitor.h"
 #include "gui/connection/system_proxy_check.h"
 #include "gui/connection/tunnel_checks.h"
@@ -27,7 +26,7 @@ std::vector<std::string> present_dns_servers() {
 std::function<void()> ConnectionController::while_watching(std::function<void(ConnectionController&)> action) {
     return [weak = weak_from_this(), action = std::move(action)] {
         const auto self = weak.lock();
-        if (self && self->phase_ == Phase::watching && !self->session_->is_aborted()) action(*self);
+        if (self && self->phase_ == Phase::watching && !self->is_stopping()) action(*self);
     };
 }
 
