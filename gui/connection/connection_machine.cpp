@@ -91,7 +91,8 @@ void ConnectionMachine::run_finished(bool kill_switch_active) {
 
 void ConnectionMachine::uplink_changed(bool online) {
     online_ = online;
-    interrupt(Cause::circumstances);
+    // The kill switch takes the uplink's routes away when the tunnel fails, often before anything else shows that.
+    interrupt(kill_switch_ && !online ? Cause::failure : Cause::circumstances);
     resume_after(kNetworkSettleTime);
 }
 

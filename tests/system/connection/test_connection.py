@@ -14,7 +14,7 @@ from rig.certificates import Authority
 from rig.connection_driver import (CANCELLED, CONNECTED, CONNECTING, DISCONNECTING, FAILED, NOT_CONNECTED, STARTING,
                                    SUSPENDED, SUSPENDING, USERS_PROXY, ConnectionDriver)
 from rig.drovel import PROGRAM as DROVEL, PROXY_PORT
-from rig.engines import OPENVPN
+from rig.engines import TUN2PROXY
 from rig.leaks import bring_tunnel_up
 from rig.peers import USERNAME, shadowsocks_server, sirrow_server
 from rig.servers import TcpServer, WebServer
@@ -135,6 +135,8 @@ def test_it_comes_back_after_a_killed_engine_a_killed_helper_and_sleep(world, co
 
     driver.service.kill()
     driver.expect(SUSPENDING, SUSPENDED)
+    assert driver.proxy.read() == USERS_PROXY
+    driver.service.start()  # Wine never tells the client that a killed service has stopped
     wait_for(lambda: driver.new_states()[-1:] == [CONNECTED], "the restart")
     driver.skip_states()
     assert is_tunnelled(world, site, SOCKS)
@@ -178,20 +180,18 @@ def test_it_follows_the_uplink_and_ignores_tunnels(world, connected, site):
 
 
 def test_the_kill_switch_outlives_a_failed_connection(world, driver):
-    openvpn = OpenVpnServer(world, Authority(world.folder))
-    driver.add("ovpn", "openvpn", [line.replace("dev tun", "dev wintun") for line in openvpn.properties] + ["dev-type tun"],
-               secrets=openvpn.secrets)
-    driver("set", "EnableHaltmere", True)
-    driver.connect("ovpn")
+    driver.add("xray", "xray", blobs=[json.dumps(XrayServer(world).configuration)])
+    driver("set", "EnableTunModeKillswitch", True)
+    driver.connect("xray")
     wait_for(lambda: "tunnel routes present" in driver.log(), "the kill switch to see the tunnel")
 
-    driver.engines.crash(OPENVPN)
+    driver.engines.crash(TUN2PROXY)
     driver.expect(DISCONNECTING, FAILED)
     wait_for(lambda: driver.posts("ConnectionKillswitchActiveAfterFailure"), "the notification")
-    assert not world.client.ip("route show default")
+    wait_for(lambda: not world.client.ip("route show default"), "the kill switch to close the network")
 
     assert driver("stop_kill_switch")
-    driver.connect("ovpn")
+    driver.connect("xray")
     driver.disconnect()
 
 

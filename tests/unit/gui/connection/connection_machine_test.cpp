@@ -114,6 +114,8 @@ constexpr Case kCases[] = {
      "A1 interrupt A8 blocked-after-suspension 2000 refresh"},
     {"a new uplink behind the kill switch", "+A up-guarded", "online done-guarded",
      "A1 interrupt A8 blocked-after-suspension"},
+    {"the kill switch strikes first", "+A up-guarded", "offline lost done-guarded",
+     "A1 interrupt A8 blocked-after-failure"},
     {"the kill switch died with the helper", "+A up-guarded lost", "done", "A7 1000 alert"},
     {"a start behind the kill switch", "+A", "done-guarded", "A8 blocked-after-failure"},
 
