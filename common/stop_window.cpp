@@ -24,10 +24,12 @@ WaitResult StopWindow::wait(std::initializer_list<HANDLE> handles, std::optional
     const DWORD result = MsgWaitForMultipleObjects(count, handles.begin(), FALSE,
                                                    limit ? static_cast<DWORD>(limit->count()) : INFINITE, QS_ALLINPUT);
     if (result < WAIT_OBJECT_0 + count) return {WaitResult::signalled, result - WAIT_OBJECT_0};
-    if (result == WAIT_TIMEOUT) return {WaitResult::timed_out};
-    if (result != WAIT_OBJECT_0 + count) return {WaitResult::failed};
+    if (result != WAIT_OBJECT_0 + count && result != WAIT_TIMEOUT) return {WaitResult::failed};
+
+    // After a time-out too: a thread that has not looked for messages in five seconds counts as hung whenever it is
+    // busy, and whoever asks it to stop then ends it by force.
     drain_window_messages();
-    return {WaitResult::messages_served};
+    return {result == WAIT_TIMEOUT ? WaitResult::timed_out : WaitResult::messages_served};
 }
 
 LRESULT StopWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
