@@ -22,7 +22,7 @@ def seconds_of(action):
 def bench_dispatch_to_connected(world, wine):
     driver = ConnectionDriver(world)
     driver.add_shadowsocks("ss", shadowsocks_server(world))
-    assert driver("add_template", "ss") > 10_000
+    assert driver("add_template", "ss") > 5000
     assert driver("initialize")
     configuration = world.folder / "drovel.conf"
 

@@ -50,7 +50,7 @@ class ConnectionDriver:
                  credentials=(CIPHERS[0], PASSWORD))
 
     def connect(self, name):
-        assert self("dispatch", name)
+        assert self("dispatch", name), self.log()
         self.expect(STARTING, CONNECTING, CONNECTED)
 
     def disconnect(self):

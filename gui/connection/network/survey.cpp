@@ -39,8 +39,11 @@ std::vector<std::string> usable_addresses(const SurveyedAdapter& adapter, bool i
 // Looks for the uplink of one address family.
 class UplinkSearch {
 public:
-    UplinkSearch(const NetworkSurvey& survey, bool ipv6, const Uplink& previous)
-        : survey_(survey), ipv6_(ipv6), previous_(previous) {}
+    UplinkSearch(const NetworkSurvey& survey, bool ipv6, const NetworkSnapshot& previous)
+        : survey_(survey),
+          ipv6_(ipv6),
+          previous_(ipv6 ? previous.ipv6 : previous.ipv4),
+          was_online_(previous.is_internet_available()) {}
 
     Uplink find() const {
         if (auto uplink = best_uplink([](const SurveyedRoute& route) { return route.prefix_length == 0; })) {
@@ -48,13 +51,16 @@ public:
         }
         if (!tunnel_takes_everything()) return {};
 
-        // The tunnel has replaced the default route. The routes to its servers still show the way out.
-        if (previous_is_intact()) return previous_;
-        const auto has_gateway = [](const SurveyedRoute& route) { return !route.gateway.is_unspecified(); };
-        return best_uplink(has_gateway).value_or(Uplink{});
+        // The tunnel has replaced the default route, or its kill switch has removed it.
+        if (was_online_) return previous_is_intact() ? previous_ : Uplink{};
+        return best_uplink(leads_to_a_server).value_or(Uplink{});
     }
 
 private:
+    static bool leads_to_a_server(const SurveyedRoute& route) {
+        return route.prefix_length == route.gateway.bit_count() && !route.gateway.is_unspecified();
+    }
+
     const SurveyedAdapter* adapter_of(uint64_t luid) const {
         const auto found = std::ranges::find(survey_.adapters, luid, &SurveyedAdapter::luid);
         return found == survey_.adapters.end() ? nullptr : &*found;
@@ -83,11 +89,11 @@ private:
         return best;
     }
 
-    // By a default route, or by its two halves.
+    // Of either family: by a default route, or by its two halves, which only tunnels use.
     bool tunnel_takes_everything() const {
         return std::ranges::any_of(survey_.routes, [this](const SurveyedRoute& route) {
             const SurveyedAdapter* adapter = adapter_of(route.luid);
-            return route.gateway.is_v6 == ipv6_ && route.prefix_length <= 1 && adapter && is_tunnel(*adapter);
+            return adapter && (route.prefix_length == 1 || (route.prefix_length == 0 && is_tunnel(*adapter)));
         });
     }
 
@@ -99,6 +105,7 @@ private:
     const NetworkSurvey& survey_;
     const bool ipv6_;
     const Uplink& previous_;
+    const bool was_online_;
 };
 
 // A tunnel's come first, so that the program's own lookups stay inside it.
@@ -124,8 +131,8 @@ std::vector<std::string> list_dns_servers(const NetworkSurvey& survey, const Net
 
 NetworkSnapshot describe_network(const NetworkSurvey& survey, const NetworkSnapshot& previous) {
     NetworkSnapshot snapshot;
-    snapshot.ipv4 = UplinkSearch(survey, /*ipv6=*/false, previous.ipv4).find();
-    snapshot.ipv6 = UplinkSearch(survey, /*ipv6=*/true, previous.ipv6).find();
+    snapshot.ipv4 = UplinkSearch(survey, /*ipv6=*/false, previous).find();
+    snapshot.ipv6 = UplinkSearch(survey, /*ipv6=*/true, previous).find();
     snapshot.dns_servers = list_dns_servers(survey, snapshot);
     for (const SurveyedAdapter& adapter : survey.adapters) {
         if (is_tunnel(adapter)) continue;

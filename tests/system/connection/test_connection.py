@@ -195,6 +195,19 @@ def test_the_kill_switch_outlives_a_failed_connection(world, driver):
     driver.disconnect()
 
 
+def test_openvpn_stays_up_though_its_kill_switch_removes_the_default_routes(world, driver, site):
+    openvpn = OpenVpnServer(world, Authority(world.folder))
+    driver.add("ovpn", "openvpn", openvpn.properties, secrets=openvpn.secrets)
+    driver("set", "EnableHaltmere", True)
+    driver.connect("ovpn")
+    wait_for(lambda: not any(route.startswith("default") for route in driver.routes()), "the kill switch to arm")
+
+    assert not driver("dispatch", "ovpn")  # refused as a repeat, after a fresh look at the network
+    assert driver("status")["gateways"] == [ROUTER_IPV4, ROUTER_IPV6]
+    assert is_tunnelled(world, site)
+    driver.disconnect()
+
+
 def test_hundreds_of_random_wishes_end_idle(world, driver):
     server = shadowsocks_server(world)
     for name in ("first", "second"):

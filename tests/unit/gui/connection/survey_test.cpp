@@ -56,6 +56,15 @@ TEST(NetworkSurvey, ANewPrivacyAddressIsNoChange) {
     EXPECT_EQ(describe_network(survey, {}).ipv6.address, "2001:db8::1");
 }
 
+TEST(NetworkSurvey, AKillSwitchBesideAnIpv4TunnelTakesNoUplinkAway) {
+    SurveyedAdapter cable = kCable;
+    cable.addresses.push_back({ip("2001:db8::2")});
+    const NetworkSnapshot before = describe_network({{cable}, {kByCable, {1, 0, ip("fe80::1"), 1}}}, {});
+    const NetworkSnapshot after = describe_network({{cable, kTunnel}, {{3, 1, ip("10.8.0.1"), 1}}}, before);
+    EXPECT_TRUE(after.ipv4.is_usable() && after.ipv6.is_usable());
+    EXPECT_TRUE(after.ipv4 == before.ipv4 && after.ipv6 == before.ipv6);
+}
+
 TEST(NetworkSurvey, ATunnelLeadsTheNameServersAndIsNotShared) {
     const NetworkSnapshot snapshot = describe_network({{kWifi, kCable, kTunnel, kWifi}, {kByCable, kByTunnel}}, {});
     EXPECT_EQ(snapshot.dns_servers, (std::vector<std::string>{"10.8.0.1", "10.0.0.53", "10.1.0.53"}));
