@@ -16,9 +16,10 @@ namespace {
 constexpr std::array kProtocolNames = {"direct", "http", "https", "shadowsocks", "socks5"};
 
 // Credentials are written as they are, so an e-mail address or a Base64 password may confuse the parser.
+// It may even succeed: "ann:12#x@host:443" reads as port 12 of the host "ann".
 std::optional<Uri> parse_remote_uri(std::string_view text) {
     auto uri = parse_uri(text);
-    if (uri && uri->port && !common::contains(uri->path, "@")) return uri;
+    if (uri && uri->port && !uri->path.empty() && !common::contains(uri->path, "@")) return uri;
 
     const size_t scheme_end = text.find("://");
     if (scheme_end == std::string_view::npos) return uri;

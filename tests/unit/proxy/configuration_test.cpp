@@ -100,7 +100,8 @@ TEST(Configuration, MergesRepeatedLinesAndIgnoresUnknownOnes) {
 }
 
 TEST(CompoundRemote, TakesCredentialsAsTheyAreWritten) {
-    for (const std::string password : {"", "a:b", "a%20b", "x/y+z=", "/begins", "12/34", "p@ss", "a?b#c"}) {
+    for (const std::string password :
+         {"", "a:b", "a%20b", "x/y+z=", "/begins", "12/34", "12#x", "12?x", "p@ss", "a?b#c"}) {
         for (const std::string user : {"ann", "ann@mail.example"}) {
             const auto read = parse_compound_remote("http://" + user + ":" + password + "@[2001:db8::1]:8080/?a=b", {});
             ASSERT_TRUE(read && read->credentials) << user << " " << password;
