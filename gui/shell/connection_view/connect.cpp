@@ -62,6 +62,12 @@ void connect_if_down() {
     start_selected_connection_in_background();
 }
 
+// Without a network no connection was compatible with it, so the list may be empty.
+void connect_with_network_back() {
+    build_server_menu_list(ConnectionListUpdate::rebuild);
+    connect_if_down();
+}
+
 }  // namespace
 
 void toggle_connection() {
@@ -88,7 +94,7 @@ void reconnect_after_killswitch() {
         if (current && current->is_suspended()) {
             dispatcher().redispatch();
         } else {
-            dispatch_async(get_main_queue(), connect_if_down);
+            dispatch_async(get_main_queue(), connect_with_network_back);
         }
     });
 }

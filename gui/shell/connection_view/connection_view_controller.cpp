@@ -25,6 +25,8 @@ constexpr std::chrono::minutes kRefreshInterval{5};
 
 std::unique_ptr<ConnectionDisplay> display;
 std::list<Observation> observations;  // for as long as there is a display
+// Also while there is none: a quick server answers the sign-in before the display is back.
+std::optional<Observation> configuration_changes;
 std::shared_ptr<dispatch_source_timer> refresh_timer;
 HWND credentials_sheet = nullptr;
 bool configuration_restored = false;  // until then, an empty list of accounts may only be still loading
@@ -68,8 +70,8 @@ void create_credentials_sheet() {
 }
 
 void show_credentials_sheet_if_signed_out() {
-    if (!configuration_restored || !has_no_accounts()) return;
-    if (!credentials_sheet) create_credentials_sheet();
+    if (credentials_sheet || !configuration_restored || !has_no_accounts()) return;
+    create_credentials_sheet();
     destroy_connection_display();
     apiserver_credentials_show();
 }
@@ -83,7 +85,7 @@ void post_rebuild() {
 
 void observe_configuration_change(Notification notification) {
     auto* const sender = static_cast<APIServer*>(notification.object);
-    if (sender && sender->has_protocol() && has_no_accounts()) note_last_sign_in(*sender);
+    if (sender && has_no_accounts()) note_last_sign_in(*sender);
     post_rebuild();
     on_main_thread([weak = sender ? sender->weak_from_this() : std::weak_ptr<APIServer>()] {
         show_credentials_sheet_if_signed_out();
@@ -137,7 +139,6 @@ void just(Notification) {
 constexpr std::pair<const char*, void (*)(Notification)> kObservers[] = {
     {kConnectionStateChanged, observe_connection_state},
     {kConnectionStatisticsChanged, observe_connection_statistics},
-    {kConfigurationChanged, observe_configuration_change},
     {kConfigurationRestored, observe_configuration_restore},
     {kNetworkConfigurationAddressesDidChange, just<post_rebuild>},
     {kProgramSettingsChanged, just<post_rebuild>},
@@ -182,10 +183,12 @@ void connection_view_controller_init(HWND main_window) {
     refresh_timer = std::make_shared<dispatch_source_timer>(get_main_queue_shared());
     refresh_timer->set_timer(kRefreshInterval, kRefreshInterval);
     refresh_timer->set_event_handler(refresh_periodically);
+    configuration_changes.emplace(kConfigurationChanged, observe_configuration_change);
     create_display(main_window);
 }
 
 void connection_view_controller_teardown() {
+    configuration_changes.reset();
     destroy_connection_display();
     refresh_timer.reset();
 }

@@ -31,7 +31,7 @@ void select_connection(const std::shared_ptr<Connection>& connection);
 void server_ping_changed(const std::shared_ptr<Server>& server);
 void server_list_will_open();
 
-// Puts rebuilding off while the user is in a menu or dialog about the lists.
+// Puts rebuilding off while the user is in the middle of choosing from the lists.
 class ChoiceInProgress {
 public:
     ChoiceInProgress();

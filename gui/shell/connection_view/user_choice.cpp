@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 constexpr auto kArrowKeyPause = 600ms;
 constexpr auto kSaveDelay = 100ms;
 
-unsigned selection_change_counter = 0;  // a delayed change counts only while it is the last event
+unsigned selection_change_counter = 0;           // a delayed change counts only while it is the last event
+std::optional<ChoiceInProgress> pending_change;  // or a rebuild would take the arrow key's step back
 
 std::shared_ptr<Connection> running_connection() {
     const auto current = ConnectionDispatcher::instance()->current_connection();
@@ -100,19 +101,31 @@ void server_selection_changed() {
     if (selected_server() == server) remember_server_use(server);
 }
 
+void end_pending_change() {
+    ++selection_change_counter;
+    pending_change.reset();
+}
+
+void change_after_pause() {
+    if (!pending_change) pending_change.emplace();
+    get_main_queue().dispatch_after(kArrowKeyPause, [change = ++selection_change_counter] {
+        if (change != selection_change_counter) return;
+        end_pending_change();
+        server_selection_changed();
+    });
+}
+
 }  // namespace
 
 void handle_server_list_event(unsigned code) {
     const ServerCombo& servers = ConnectionDisplay::current()->servers;
     if (code == CBN_SELCHANGE && !servers.is_dropped()) {
-        get_main_queue().dispatch_after(kArrowKeyPause, [change = ++selection_change_counter] {
-            if (change == selection_change_counter) server_selection_changed();
-        });
+        change_after_pause();
     } else if (code == CBN_CLOSEUP) {
-        ++selection_change_counter;
+        end_pending_change();
         GetKeyState(VK_ESCAPE) < 0 ? servers.select(selected_server()) : server_selection_changed();
     } else if (code == CBN_DROPDOWN) {
-        ++selection_change_counter;
+        end_pending_change();
         server_list_will_open();
     }
 }
