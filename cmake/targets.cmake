@@ -5,6 +5,7 @@
 # A program with no sources in a build does not exist there.
 
 add_custom_target(checks)      # everything that the tests run, beside the programs
+add_custom_target(test_programs)  # of those, the stand-ins and drivers
 add_custom_target(fuzzers)
 add_custom_target(benchmarks)
 
@@ -94,6 +95,7 @@ function(velquin_test_program target)
     if(ARG_OUTPUT_NAME)
         set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
+    add_dependencies(test_programs ${target})
     add_dependencies(checks ${target})
 endfunction()
 

@@ -3,14 +3,14 @@
 import argparse
 import sys
 
-from . import build, fuzz, lint, package, testing
+from . import build, fuzz, lint, package, run, testing
 from .shell import Failure
 
 
 def main():
     parser = argparse.ArgumentParser(prog="./dev", description="Builds, tests and runs Velquin on Debian 12.")
     words = parser.add_subparsers(required=True, metavar="WORD")
-    for module in (build, testing, package, fuzz, lint):
+    for module in (run, build, testing, package, fuzz, lint):
         module.add_words(words)
     arguments = parser.parse_args()
     try:

@@ -19,19 +19,17 @@ WITH_OWN_KEYMAP_FOLDER = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs keym
 
 
 class Wine:
-    def __init__(self, host, folder):
+    """`display` holds the environment variables of a display to use in place of a virtual one."""
+
+    def __init__(self, host, folder, display=None):
         self.host = host
         self.prefix = folder / "prefix"
         self.drive_c = self.prefix / "drive_c"
         self.program_folder = self.drive_c / PROGRAM_FOLDER
         self.app_data = self.drive_c / "users/root/AppData/Roaming"
         self.temp = self.drive_c / "users/root/Temp"
-        self.environment = {**wine_template.environment(self.prefix), "DISPLAY": ":0"}
+        self.environment = {**wine_template.environment(self.prefix), **(display or self._start_display())}
         self._mount_prefix(folder)
-        # The display's socket is an abstract one, which belongs to the network namespace.
-        display = host.spawn(*WITH_OWN_KEYMAP_FOLDER, "Xvfb", ":0", "-screen", "0", SCREEN, "-nolisten", "unix",
-                             "-nolock", "-noreset", "-extension", "GLX", "-displayfd", "1", name="Xvfb")
-        display.wait_for_output("0\n")
         host.spawn(WINESERVER, "--persistent", env=self.environment).wait(60)
         # Wine's own services inherit the output of the first program, and would keep a pipe open.
         self.spawn("cmd", "/c", "exit").wait(120)
@@ -92,6 +90,13 @@ class Wine:
                 with contextlib.suppress(OSError):
                     shutil.copy(log, destination)
         self.screenshot(destination / "screen.png")
+
+    def _start_display(self):
+        # The display's socket is an abstract one, which belongs to the network namespace.
+        display = self.host.spawn(*WITH_OWN_KEYMAP_FOLDER, "Xvfb", ":0", "-screen", "0", SCREEN, "-nolisten", "unix",
+                                  "-nolock", "-noreset", "-extension", "GLX", "-displayfd", "1", name="Xvfb")
+        display.wait_for_output("0\n")
+        return {"DISPLAY": ":0"}
 
     def _mount_prefix(self, folder):
         for name in ("prefix", "changes", "work"):

@@ -19,6 +19,8 @@ ROUTER_IPV4, ROUTER_IPV6 = "192.168.77.1", "fd00:77::1"
 class World:
     """While a world is entered, the calling thread is on `client`, whose eth0 leads to `internet`."""
 
+    display = None  # see Wine
+
     def __enter__(self):
         assert os.environ.get("VELQUIN_SANDBOX"), "worlds are made only in the sandbox of ./dev"
         with contextlib.ExitStack() as self._stack:
@@ -48,7 +50,7 @@ class World:
     @functools.cached_property
     def wine(self):
         """Windows on the client, started at the first use."""
-        return self.keep(contextlib.closing(Wine(self.client, self.folder / "wine")))
+        return self.keep(contextlib.closing(Wine(self.client, self.folder / "wine", self.display)))
 
     def add_name(self, name, *addresses):
         """Has the router's resolver answer for `name`, and `internet` for its addresses."""

@@ -1,0 +1,91 @@
+"""What ./dev run does inside the sandbox. Given a display's socket file, it leaves the product to the user."""
+
+import os
+import socket
+import sys
+import time
+from pathlib import Path
+
+from .api_server import PASSWORD, USERNAME
+from .desktop import Desktop
+from .paths import BUILD
+from .product import PROGRAM, Product
+from .servers import in_background, splice
+from .waiting import wait_for
+from .world import CLIENT_IPV4, World
+
+SCREENSHOT = BUILD / "velquin.png"
+
+
+def step(text):
+    print(f"==> {text}", flush=True)
+
+
+def install(world, desktop):
+    step("Installing Velquin and its helper service, and starting the provider's servers")
+    product = Product(world, desktop)
+    return product.offer(product.shadowsocks_server(), product.sirrow_server(), product.openvpn_server())
+
+
+def show_by_itself(world):
+    product = install(world, Desktop(world.wine))
+    step(f"Starting Velquin on a virtual display and signing in as {USERNAME}")
+    product.start().sign_in()
+    step(f"Connecting to {product.selected_server()}, one of {', '.join(product.servers())}")
+    product.connect()
+
+    step(f"Fetching {product.web.url()} through the tunnel")
+    seen_as = product.fetch()
+    print(f"    The page saw {seen_as}; this computer is {CLIENT_IPV4}", flush=True)
+    assert seen_as != CLIENT_IPV4, "the page was fetched past the tunnel"
+    product.fetch("/bytes/5000000")
+    wait_for(lambda: product.figure("Bytes received:").endswith("MB") and product.figure("IP Address:"), "the figures")
+
+    step(f"Saving a screenshot as {SCREENSHOT}")
+    product.window.screenshot(SCREENSHOT)
+    step("Disconnecting and quitting")
+    product.disconnect().quit()
+
+
+def leave_to_the_user(world, display_socket):
+    world.display = offer_display(display_socket)
+    product = install(world, desktop=None)
+    step(f"Opening Velquin. Sign in as {USERNAME} with the password {PASSWORD}; quit it or press Ctrl+C to end")
+    code = world.wine.spawn(product.program).wait()
+    while world.wine.process_ids(PROGRAM):  # a reset starts it anew
+        time.sleep(1)
+    assert code == 0, f"Velquin ended with {code}\n{product.log()}"
+
+
+def offer_display(path):
+    """Opens the display's abstract socket in this network. Returns the environment that leads there."""
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(f"\0/tmp/.X11-unix/{path.name}")
+    listener.listen()
+
+    def relay(client):
+        with client, socket.socket(socket.AF_UNIX) as display:
+            display.connect(str(path))
+            splice(client, display)
+
+    def accept():
+        while True:
+            in_background(relay, listener.accept()[0])
+
+    in_background(accept)
+    return {"DISPLAY": ":" + path.name.removeprefix("X"),
+            "XAUTHORITY": os.environ.get("XAUTHORITY", str(Path.home() / ".Xauthority"))}
+
+
+def main():
+    step("Making a private network and a Windows for it")
+    try:
+        with World() as world:
+            leave_to_the_user(world, Path(sys.argv[1])) if sys.argv[1:] else show_by_itself(world)
+    except KeyboardInterrupt:
+        return 130
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
