@@ -6,7 +6,7 @@ import subprocess
 from .paths import built
 from .waiting import wait_for
 
-WM_CLOSE, WM_COMMAND, BM_GETCHECK = 0x10, 0x111, 0xF0
+WM_GETTEXTLENGTH, WM_CLOSE, WM_COMMAND, BM_GETCHECK = 0xE, 0x10, 0x111, 0xF0
 MESSAGE_BOX, POPUP_MENU = "#32770", "#32768"
 
 
@@ -70,6 +70,11 @@ class Window:
     @property
     def checked(self):
         return self.send(BM_GETCHECK) == 1
+
+    @property
+    def text_length(self):
+        """Known also of a password field."""
+        return self.send(WM_GETTEXTLENGTH)
 
     def child(self, text=None, kind=None):
         return self.desktop.window(text, kind, self.handle)

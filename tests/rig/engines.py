@@ -71,7 +71,8 @@ class Engines:
 
     def _openvpn(self, arguments):
         assert arguments[-2:] == ["--windows-driver", "wintun"]
-        return ["openvpn", *map(self._unix, arguments[:-2]), "--disable-dco"]
+        # By this name the kill switch knows the adapter for a tunnel, as it does on Windows.
+        return ["openvpn", *map(self._unix, arguments[:-2]), "--disable-dco", "--dev", "wintun", "--dev-type", "tun"]
 
     def _xray(self, arguments):
         assert arguments[:2] == ["run", "-c"]

@@ -126,6 +126,12 @@ class Product:
         wait_for(lambda: not self.desktop.ask("find", text=MAIN_WINDOW_CLASS), "the main window to go")
         return self
 
+    def age_configuration(self, seconds):
+        """Moves the stored time of the last update back, while the program is not running."""
+        configuration = self.settings.configuration()
+        configuration["lastSuccessfulUpdate"] -= seconds
+        self.settings.write_encrypted(self.settings.providers()[0]["filename"], configuration)
+
     def log(self):
         path = self.settings.folder / "logs/lumrel.log"
         return path.read_text(errors="replace") if path.exists() else ""
@@ -144,7 +150,7 @@ class Product:
         for field, text in zip(self.window.children(kind="Edit"), (username, password)):
             field.set_text("")
             field.type(text)
-            wait_for(lambda: field.send(0x0E) == len(text), "the typing to arrive")  # WM_GETTEXTLENGTH
+            wait_for(lambda: field.text_length == len(text), "the typing to arrive")
         login.click()
         login.wait_until_closed()
 

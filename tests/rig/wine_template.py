@@ -10,6 +10,9 @@ from pathlib import Path
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
 
+# Debian's Wine does not find this by itself, and would show a "6" for the arrow of a split button.
+ARROW_FONT = Path("/usr/share/wine/fonts/marlett.ttf")
+
 # Wine would offer to download Mono and Gecko, and put menu entries on the developer's desktop.
 DISABLED_DLLS = "mscoree,mshtml,winemenubuilder.exe="
 
@@ -49,7 +52,7 @@ def environment(prefix):
 
 
 def template():
-    key = hashlib.sha256(Path(WINESERVER).read_bytes() + REGISTRY.encode()).hexdigest()[:12]
+    key = hashlib.sha256(Path(WINESERVER).read_bytes() + REGISTRY.encode() + ARROW_FONT.read_bytes()).hexdigest()[:12]
     prefix = Path(os.environ["VELQUIN_CACHE"]) / f"wine-{key}"
     with open(prefix.with_suffix(".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -66,6 +69,7 @@ def _create(prefix):
                     [WINE, "regedit", "/s", "template.reg"], [WINESERVER, "--wait"]):
         subprocess.run(command, env=environment(prefix), cwd=prefix, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+    shutil.copy(ARROW_FONT, prefix / "drive_c/windows/Fonts")
     (prefix / ".update-timestamp").write_text("disable\n")
     (prefix / "wineserver").unlink(missing_ok=True)  # names the socket's folder, which each world needs for itself
     (prefix / "complete").touch()

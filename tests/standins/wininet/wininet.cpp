@@ -8,6 +8,8 @@
 #include "common/handle.h"
 #include "common/registry.h"
 
+#include <shlwapi.h>
+
 // The functions are defined here, not imported.
 #undef DECLSPEC_IMPORT
 #define DECLSPEC_IMPORT
@@ -152,4 +154,10 @@ __declspec(dllexport) BOOL WINAPI InternetSetOptionW(HINTERNET, DWORD option, vo
 __declspec(dllexport) BOOL WINAPI InternetQueryOptionW(HINTERNET, DWORD option, void* buffer, DWORD* size) {
     if (option != INTERNET_OPTION_PER_CONNECTION_OPTION) return finish(ERROR_INTERNET_INVALID_OPTION);
     return finish(query_options(options_in(buffer, size ? *size : 0)));
+}
+
+// The GUI imports this too, and so finds it here.
+__declspec(dllexport) BOOL WINAPI InternetCanonicalizeUrlW(LPCWSTR url, LPWSTR buffer, DWORD* length, DWORD flags) {
+    const DWORD escapes = URL_ESCAPE_UNSAFE | (flags & ICU_ENCODE_PERCENT ? URL_ESCAPE_PERCENT : 0);
+    return SUCCEEDED(UrlCanonicalizeW(url, buffer, length, URL_WININET_COMPATIBILITY | escapes));
 }

@@ -73,6 +73,7 @@ json answer(const json& request) {
     if (action == "list") return list_windows(window);
     if (action == "describe") return describe(window);
     if (action == "find") return reinterpret_cast<uintptr_t>(FindWindowW(text.c_str(), nullptr));
+    if (action == "register_message") return RegisterWindowMessageW(text.c_str());
     if (action == "combo_items") return list_items(window, CB_GETCOUNT, CB_GETLBTEXT);
     if (action == "list_items") return list_items(window, LB_GETCOUNT, LB_GETTEXT);
     if (action == "set_text") return send(window, WM_SETTEXT, 0, text.c_str());

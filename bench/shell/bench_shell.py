@@ -1,0 +1,56 @@
+"""The main window with many servers, and the cost of the GUI and the helper while connected and over many connects."""
+
+import os
+import time
+from pathlib import Path
+
+from rig import built, helper_service, wait_for
+from rig.product import PROGRAM, Command
+
+WATCHED = (PROGRAM, helper_service.PROGRAM)
+IDLE_SECONDS = 20
+WARM_UP, CONNECTS = 20, 100
+FLAT_KIB = 2048
+
+
+def bench_the_server_list_grows_linearly(wine):
+    few, many = map(float, wine.run(built("server_list_benchmark.exe"), "100", "1000", check=True).stdout.split())
+    print(f"\n1,000 servers: {many / 1000:.1f} ms, {many / few:.1f} times that of 100")
+    assert many / few <= 12
+
+
+def bench_an_idle_connection_costs_little(product):
+    product.start().sign_in().connect().wait_for_log("The VPN server answers through the tunnel")
+    before = {name: processor_seconds(product, name) for name in WATCHED}
+    time.sleep(IDLE_SECONDS)
+    shares = {name: (processor_seconds(product, name) - before[name]) / IDLE_SECONDS for name in WATCHED}
+    print("\nconnected and idle: " + ", ".join(f"{name} {share:.2%} of a core" for name, share in shares.items()))
+    assert sum(shares.values()) < 0.02
+
+
+def bench_memory_stays_flat(product):
+    def memory_after(connects):
+        for caption in ["Disconnect", "Connect"] * connects:
+            product.command(Command.TOGGLE_CONNECTION)
+            wait_for(lambda: button.text == caption and button.enabled, f"the button to say {caption}")
+        return {name: private_kib(product, name) for name in WATCHED}
+
+    button = product.start().sign_in().connect_button
+    before, after = memory_after(WARM_UP), memory_after(CONNECTS)
+    for name in WATCHED:
+        print(f"\n{name}: {before[name]} KiB, and {after[name]} KiB after {CONNECTS} more connects")
+    assert all(after[name] - before[name] < FLAT_KIB for name in WATCHED)
+
+
+def processor_seconds(product, name):
+    user, system = facts_of(product, name, "stat").rpartition(")")[2].split()[11:13]
+    return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
+
+
+def private_kib(product, name):
+    return int(facts_of(product, name, "status").partition("RssAnon:")[2].split()[0])
+
+
+def facts_of(product, name, file):
+    (pid,) = product.wine.process_ids(name)
+    return Path(f"/proc/{pid}/{file}").read_text()
