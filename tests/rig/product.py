@@ -20,13 +20,15 @@ from .helper_service import HelperService
 from .servers import WebServer
 from .settings_files import SettingsFiles
 from .system_proxy import SystemProxy
-from .vpn_servers import TUNNEL_TEST_ADDRESS, OpenVpnServer
+from .vpn_servers import TUNNEL_TEST_ADDRESS, OpenVpnServer, XrayServer
 from .waiting import wait_for
 
 PROGRAM = "Velquin.exe"
 MAIN_WINDOW_CLASS = "LumrelWindowClass"
 PROXY_URL = "http://127.0.0.1:16005"
 CB_GETCURSEL, CB_GETDROPPEDSTATE = 0x147, 0x157
+TCM_SETCURFOCUS = 0x1330
+GENERAL, ACCOUNTS, ADVANCED, SHARING, BYPASS = range(5)
 
 
 class Command(enum.IntEnum):
@@ -84,6 +86,10 @@ class Product:
         connection = api_catalog.connection("openvpn", "openvpn", [*peer.properties, *lines], "OpenVPN", peers.USERNAME,
                                             peers.PASSWORD, peer.secrets)
         return api_catalog.server(id, connection, **members)
+
+    def xray_server(self, id="dublin", *lines, **members):
+        peer = self.peers[id] = XrayServer(self.world)
+        return api_catalog.server(id, api_catalog.xray(peer.configuration, *lines), **members)
 
     @functools.cached_property
     def web(self):
@@ -194,6 +200,13 @@ class Product:
         """The text beside a caption, such as "Duration:"."""
         texts = [found["text"] for found in self.desktop.ask("list", handle=self.window.handle)]
         return texts[texts.index(caption) + 1]
+
+    def preferences(self, page):
+        """Opens them at that page and returns their window."""
+        self.command(Command.PREFERENCES)
+        window = self.desktop.window("Options", "lumrel_preferences_window_class")
+        window.child(kind="SysTabControl32").send(TCM_SETCURFOCUS, page)
+        return window
 
     def dialog(self, title):
         """Waits for a message box or task dialog."""

@@ -1,0 +1,161 @@
+"""The preferences of the real program, worked with mouse and keyboard."""
+
+from rig import wait_for
+from rig.product import ADVANCED, BYPASS, GENERAL, SHARING
+from rig.world import CLIENT_IPV4
+
+RESTART = "Changing this setting requires restarting the connection."
+
+# A box that depends on another comes after it.
+SWITCHES = {
+    GENERAL: {
+        "Automatically connect to VPN upon launch": "autoConnectToVPNUponLaunch",
+        "Alert when switching connection while connected": "ShowSwitchConnectionAlert",
+        "Switch server protocols globally": "SwitchProtocolsGlobally",
+        "Log configuration provider interaction": "logConfigurationProviderInteraction",
+        "Log raw protocol transmission": "logRawProtocolTransmission",
+        "Verbose logging of connection start/stop": "VerboseLogging",
+        "Log connection routing": "ShowRoutingDecisions",
+        "Show last connected servers at top of list": "ShowLastUsedServers",
+        "Remember position of main window": "RememberMainWindowPosition",
+        "Ping VPN servers to determine reachability": "pingServersForReachability",
+        "Order servers by ping latency (ascending)": "OrderServersForReachability",
+    },
+    ADVANCED: {
+        "TUN for XTLS": "EnableTunMode",
+        "TUN for SRW": "EnableTunModeSirrowShadowsocks",
+        "Block DNS override": "BlockDNSOverride",
+        "Ignore HOSTS file": "IgnoreHostsFile",
+        "Kill switch for OpenVPN": "EnableHaltmere",
+        "Kill switch for TUN": "EnableTunModeKillswitch",
+        "Show alert upon connection failure": "ShowAlertUponConnectionFailure",
+        "Global hotkeys": "EnableHotKeys",
+        "Show only connections compatible with local network (IPv4/IPv6)": "ShowConnectionsCompatibleWithLocalNetwork",
+        "Prefer IPv6-only if supported (OpenVPN connections only)": "PreferIPv6OverIPv4Connections",
+        "Use system certificates for web traffic": "UseSystemCertificates",
+    },
+    SHARING: {"Share SRW or XTLS connections on my network": "ShareProxyConnection"},
+    BYPASS: {"Bypass XTLS or SRW VPN using rules": "BypassVPN"},
+}
+
+
+def stored(product, key):
+    return product.settings.values().get(key)
+
+
+def add_rule(options, text):
+    options.child(kind="Edit").set_text(text)
+    options.child("Add").click()
+
+
+def test_every_box_stores_its_own_setting_and_shows_it_after_a_restart(product):
+    product.start().quit()  # the first start resets some settings
+    product.settings.set_values(**{key: False for page in SWITCHES.values() for key in page.values()})
+    product.start()
+    for page, switches in SWITCHES.items():
+        options = product.preferences(page)
+        for caption, key in switches.items():
+            assert not stored(product, key), caption
+            options.child(caption).click()
+            wait_for(lambda: stored(product, key), key)
+
+    product.quit().start()
+    for page, switches in SWITCHES.items():
+        options = product.preferences(page)
+        assert [caption for caption in switches if not options.child(caption).checked] == []
+
+    options = product.preferences(GENERAL)
+    options.child("Log configuration provider interaction").click()
+    raw = options.child("Log raw protocol transmission")
+    wait_for(lambda: not (raw.enabled or raw.checked or stored(product, "logRawProtocolTransmission")))
+
+
+def test_launching_minified_needs_the_run_value_and_then_hides_the_window(product):
+    options = product.start().preferences(GENERAL)
+    assert not options.child("Launch minified").enabled
+    options.child("Launch when you log in").click()
+    options.child("Launch minified").click()
+    wait_for(lambda: stored(product, "launchMinfied"))
+
+    options = product.quit().start().preferences(GENERAL)
+    assert options.child("Launch when you log in").checked and not product.window.visible
+
+
+def test_rules_are_checked_stored_changed_and_removed(product):
+    options = product.start().preferences(BYPASS)
+    rules = options.child(kind="ListBox")
+    options.child(kind="Edit").set_text("10.0.0.0/33")
+    assert not options.child("Add").enabled
+
+    add_rule(options, "Bücher.Example.")
+    wait_for(lambda: rules.items() == ["bücher.example, Exact Domain"])
+    assert [rule["value"] for rule in stored(product, "BypassRules")] == ["xn--bcher-kva.example"]
+    add_rule(options, "xn--bcher-kva.example")
+    assert "V34A59" in product.answer("This rule already exists", "OK")
+
+    rules.click(20, 10, button=3)
+    product.desktop.choose_from_menu(1)
+    change = product.desktop.window("Modify Rule")
+    change.child(kind="Edit").set_text("books.example")
+    change.child("Save").click()
+    wait_for(lambda: rules.items() == ["books.example, Exact Domain"])
+
+    rules.click(20, 10)
+    product.desktop.press("Delete")
+    product.answer("Remove the bypass rule for books.example?", "Remove")
+    wait_for(lambda: not rules.items() and not stored(product, "BypassRules"))
+
+
+def test_a_running_connection_takes_a_change_only_when_it_may_be_restarted(world, product):
+    product.settings.set_values(BypassVPN=True)
+    product.offer(product.sirrow_server()).start().sign_in().connect()
+    assert product.fetch() != CLIENT_IPV4
+
+    def restart():
+        engine = product.wine.process_ids("com.zembric.drovel.exe")
+        product.answer(RESTART, "Yes")
+        wait_for(lambda: product.wine.process_ids("com.zembric.drovel.exe") not in ([], engine), "a new engine")
+        product.window.wait_for_text("Connected to ")
+
+    def neighbour_is_served():
+        return world.internet.run("curl", "-sf", "-m", 30, "-x", f"http://{CLIENT_IPV4}:16005", product.web.url(),
+                                  check=False).returncode == 0
+
+    options = product.preferences(SHARING)
+    share = options.child("Share SRW or XTLS connections on my network")
+    share.click()
+    product.answer(RESTART, "No")
+    wait_for(lambda: not share.checked, "the box to go back")
+    assert not stored(product, "ShareProxyConnection") and not neighbour_is_served()
+    share.click()
+    restart()
+    wait_for(lambda: any(CLIENT_IPV4 in field.text for field in options.children(kind="Edit")), "the shared address")
+    assert neighbour_is_served()
+
+    add_rule(product.preferences(BYPASS), "www.example")
+    restart()
+    assert product.fetch() == CLIENT_IPV4
+
+
+def test_a_hot_key_in_conflict_is_refused_and_a_free_one_works(product):
+    options = product.start().sign_in().preferences(ADVANCED)
+
+    def change_toggle_key(keys, text):
+        options.children("Modify")[0].click()
+        change = product.desktop.window("Modify Hotkey")
+        change.activate()
+        product.desktop.press(keys)
+        change.wait_for_text(text)
+        change.child("Close").click()
+
+    change_toggle_key("ctrl+alt+d", "Ctrl + Alt + D")
+    assert "V34A58" in product.answer("Hotkey not changed", "OK")
+    change_toggle_key("ctrl+alt+k", "Ctrl + Alt + K")
+    options.wait_for_text("Ctrl + Alt + K")
+    assert (stored(product, "HotKeyToggleKeyCode"), stored(product, "HotKeyToggleModifiers")) == (ord("K"), 3)
+
+    options.child("Global hotkeys").click()
+    wait_for(lambda: stored(product, "EnableHotKeys"))
+    assert options.child("Global hotkeys").checked  # answered only after the keys have been registered
+    product.desktop.press("ctrl+alt+k")
+    product.window.wait_for_text("Connected to ")
