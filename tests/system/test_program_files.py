@@ -8,9 +8,9 @@ import pytest
 from rig import BUILD, ROOT
 
 VERSION = re.search(r"project\(Velquin VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text())[1]
-WINDOWS_DLLS = set("""advapi32 bcrypt cfgmgr32 comctl32 comdlg32 crypt32 dbghelp gdi32 iphlpapi kernel32 msimg32 msvcrt
+WINDOWS_DLLS = set("""advapi32 bcrypt cfgmgr32 comctl32 comdlg32 crypt32 dbghelp gdi32 iphlpapi kernel32 msi msvcrt
     normaliz ole32 oleaut32 psapi rasapi32 rpcrt4 setupapi shell32 shlwapi user32 userenv uxtheme version wininet
-    wintrust ws2_32 wtsapi32""".split())
+    windowscodecs winhttp wintrust ws2_32 wtsapi32""".split())
 PROGRAMS = [*sorted(BUILD.glob("windows/bin/*.exe")), BUILD / "windows32/bin/com.zembric.twinrun.exe"]
 
 

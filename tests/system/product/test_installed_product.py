@@ -7,7 +7,7 @@ from devtool import package
 from rig import built, registry, wait_for
 from rig.engines import Engines
 from rig.ip_helper import install_ip_helper
-from rig.product import ADVANCED, PROXY_URL, Product
+from rig.product import ADVANCED, Product
 from rig.system_proxy import SystemProxy
 from rig.world import CLIENT_IPV4
 
@@ -46,7 +46,7 @@ def test_the_road_from_installing_to_uninstalling(world, desktop):
     for name in product.peers:
         product.choose_server(next(title for title in product.servers() if name in title.lower()))
         product.wait_until_ready().connect()
-        assert product.fetch(proxy=None if name == "copenhagen" else PROXY_URL) != CLIENT_IPV4, name
+        assert product.fetch(proxy=None if name == "copenhagen" else "socks5h://127.0.0.1:16005") != CLIENT_IPV4, name
         product.disconnect()
 
     options = product.connect().preferences(ADVANCED)
