@@ -1,11 +1,8 @@
 #include "helper/service/library/process_control.h"
 
-#include <tlhelp32.h>
-
 #include <vector>
 
 #include "common/handle.h"
-#include "common/utf.h"
 #include "helper/service/library/engine_ops.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/log.h"
@@ -19,7 +16,6 @@ using namespace std::chrono_literals;
 
 constexpr UINT kWindowMessageLimitMs = 1500;
 constexpr UINT kExitCodeOfLeftOvers = 9;
-constexpr DWORD kLongestImagePath = 32768;
 constexpr auto kTimeForAdapterToGo = 3s;
 constexpr char kOpenVpnImage[] = "com.zembric.openvpn.exe";
 constexpr char kTun2proxyImage[] = "com.zembric.tun2proxy.exe";
@@ -33,14 +29,9 @@ bool is_active(HANDLE process) {
 std::vector<common::Handle> open_processes_running(std::string_view path, DWORD access) {
     std::vector<common::Handle> found;
     const std::string file_name = path_basename(path);
-    const common::Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{sizeof entry};
-    for (bool more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ProcessID == GetCurrentProcessId() || !paths_equal(common::to_utf8(entry.szExeFile), file_name)) {
-            continue;
-        }
-        common::Handle process(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    for (const common::RunningProcess& running : common::running_processes()) {
+        if (running.id == GetCurrentProcessId() || !paths_equal(running.file_name, file_name)) continue;
+        common::Handle process(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.id));
         if (process && is_active(process.get()) && paths_equal(process_image_path(process.get()).value_or(""), path)) {
             found.push_back(std::move(process));
         }
@@ -101,13 +92,6 @@ bool process_close_windows(DWORD pid) {
     }
     process_kill(pid);
     return true;
-}
-
-std::optional<std::string> process_image_path(HANDLE process) {
-    std::wstring path(kLongestImagePath, L'\0');
-    DWORD length = kLongestImagePath;
-    if (!QueryFullProcessImageNameW(process, 0, path.data(), &length)) return std::nullopt;
-    return common::to_utf8(std::wstring_view(path).substr(0, length));
 }
 
 std::optional<DWORD> find_process_by_image_path(std::string_view path) {

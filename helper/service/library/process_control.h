@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/win32.h"
+#include "common/running_processes.h"
 
 namespace lumrel {
 
@@ -21,8 +21,7 @@ bool process_kill(DWORD pid);
 // False when it has no window.
 bool process_close_windows(DWORD pid);
 
-// On failure GetLastError tells why.
-std::optional<std::string> process_image_path(HANDLE process);
+using common::process_image_path;
 
 std::optional<DWORD> find_process_by_image_path(std::string_view path);
 

@@ -4,8 +4,8 @@
 
 #include <iphlpapi.h>
 
+#include "common/running_processes.h"
 #include "helper/service/library/paths.h"
-#include "helper/service/library/process_control.h"
 
 namespace helper {
 namespace {
@@ -81,14 +81,12 @@ uint32_t WindowsConnections::read_connections(std::vector<TcpConnection>& connec
 }
 
 std::optional<uint32_t> WindowsConnections::logon_session_of(uint32_t pid) {
-    DWORD session = 0;
-    if (!ProcessIdToSessionId(pid, &session)) return std::nullopt;
-    return session;
+    return common::session_of_process(pid);
 }
 
 bool WindowsConnections::runs_in_service_folder(uint32_t pid) {
     const common::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    return process && lumrel::lies_in_folder(lumrel::process_image_path(process.get()).value_or(""), service_folder_);
+    return process && lumrel::lies_in_folder(common::process_image_path(process.get()).value_or(""), service_folder_);
 }
 
 uint32_t WindowsConnections::read_enabled(const TcpConnection& connection, Collection collection, bool& enabled) {
