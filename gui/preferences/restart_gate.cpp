@@ -28,8 +28,7 @@ std::shared_ptr<Connection> current_connection() {
 
 bool current_connection_is_proxy() {
     const auto connection = current_connection();
-    const ConnectionType type = connection ? connection->type() : ConnectionType::Unknown;
-    return type == ConnectionType::Sirrow || type == ConnectionType::Shadowsocks || type == ConnectionType::Xray;
+    return connection && is_proxy_engine(connection->type());
 }
 
 bool change_with_restart(bool affects_connection, const std::function<void()>& apply) {

@@ -7,15 +7,6 @@
 #include "common/bypass/rule.h"
 #include "gui/settings/model/connection_type.h"
 
-constexpr bool runs_on_drovel(ConnectionType type) {
-    return type == ConnectionType::Sirrow || type == ConnectionType::Shadowsocks;
-}
-
-// The engines that offer a local SOCKS and HTTP proxy.
-constexpr bool is_proxy_engine(ConnectionType type) {
-    return runs_on_drovel(type) || type == ConnectionType::Xray;
-}
-
 // The writer takes from these what concerns the connection's type.
 struct ConnectionOptions {
     std::string ipv4_address;  // of the uplink; empty when it lacks the family

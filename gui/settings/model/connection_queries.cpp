@@ -31,11 +31,6 @@ bool is_directive(std::string_view line, std::string_view directive) {
     return common::consume(line, directive) && (line.empty() || line.front() == ' ');
 }
 
-// These engines connect by either family, whatever their configuration names.
-bool is_proxy_engine(ConnectionType type) {
-    return type == ConnectionType::Sirrow || type == ConnectionType::Shadowsocks || type == ConnectionType::Xray;
-}
-
 }  // namespace
 
 PropertyList Connection::resolved_properties() const {
@@ -108,6 +103,7 @@ bool Connection::is_ipv6_only() const {
     return address_families() == AddressFamilies{.ipv6 = true};
 }
 
+// The proxy engines connect by either family, whatever their configuration names.
 bool Connection::supports_ipv4() const {
     return is_proxy_engine(type()) || address_families().ipv4;
 }

@@ -6,6 +6,15 @@
 
 enum class ConnectionType : int32_t { Unknown = 1, OpenVPN = 2, Sirrow = 3, Shadowsocks = 4, DNS = 5, Xray = 6 };
 
+constexpr bool runs_on_drovel(ConnectionType type) {
+    return type == ConnectionType::Sirrow || type == ConnectionType::Shadowsocks;
+}
+
+// The engines that offer a local SOCKS and HTTP proxy.
+constexpr bool is_proxy_engine(ConnectionType type) {
+    return runs_on_drovel(type) || type == ConnectionType::Xray;
+}
+
 enum class ConnectionState : int32_t {
     NotConnected = 0,
     Disconnecting = 1,

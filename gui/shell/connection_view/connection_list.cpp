@@ -27,7 +27,7 @@ ConnectionSelectability connection_selectability(const Connection& connection, c
     if (setting.compatible_only && !suits_network(connection, setting)) return hidden;
     if (type == ConnectionType::DNS) return hidden;
 
-    const bool is_proxy = type == ConnectionType::Sirrow || type == ConnectionType::Shadowsocks;
+    const bool is_proxy = runs_on_drovel(type);
     if (is_proxy && setting.proxies_use_tun_mode && setting.is_windows_10 && connection.has_redirect_directive()) {
         return hidden_in_tun_mode;
     }

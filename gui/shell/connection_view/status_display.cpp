@@ -41,7 +41,7 @@ void update_figures(const ConnectionDisplay& display, const Connection* connecte
 bool is_tun_mode_switched_off(const Connection* connection) {
     const ConnectionType type = connection ? connection->type() : ConnectionType::Unknown;
     if (type == ConnectionType::Xray) return !settings_get_enable_tun_mode();
-    return (type == ConnectionType::Sirrow || type == ConnectionType::Shadowsocks) && common::is_windows10_or_newer() &&
+    return runs_on_drovel(type) && common::is_windows10_or_newer() &&
            !settings_get_enable_tun_mode_sirrow_shadowsocks();
 }
 
