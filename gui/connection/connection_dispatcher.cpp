@@ -83,7 +83,8 @@ bool ConnectionDispatcher::redispatch() {
     const std::shared_ptr<Connection> found = connection_host().find_connection(running->qualified_id());
 
     lock.lock();
-    if (machine_.connection() == running) machine_.redispatch(found ? found : running);
+    if (machine_.connection() != running || machine_.pending()) return true;  // a newer wish came meanwhile
+    machine_.redispatch(found ? found : running);
     if (found && machine_.is_dispatched(found)) current_ = found;
     return true;
 }

@@ -24,6 +24,8 @@ RunExecutor::~RunExecutor() {
 void RunExecutor::set_state(const ConnectionPtr& connection, ConnectionState state) {
     ++states_to_set_;
     dispatch_async(*queue_, [=, this] {
+        // Cancelled alone leaves the byte totals, which a cancelled restart would hand on to the next connection.
+        if (state == ConnectionState::Cancelled) connection->set_state(ConnectionState::NotConnected, /*notify=*/false);
         connection->set_state(state, /*notify=*/false);
         --states_to_set_;  // before the observers ask whether all is idle
         post_notification(connection.get(), kConnectionStateChanged);

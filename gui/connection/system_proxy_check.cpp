@@ -2,6 +2,7 @@
 
 #include "common/win32.h"
 #include "gui/connection/config_folder.h"
+#include "gui/helperclient/proxy_server_list.h"
 #include "gui/helperclient/system_proxy.h"
 #include "gui/runtime/folders.h"
 #include "gui/runtime/logger.h"
@@ -9,15 +10,20 @@
 
 #include <wininet.h>
 
+// Windows itself switches automatic detection on and off and respells the servers; a longer bypass list does no harm.
+bool route_alike(const ProxySettings& present, const ProxySettings& applied) {
+    constexpr uint32_t kRoutingFlags = PROXY_TYPE_PROXY | PROXY_TYPE_AUTO_PROXY_URL;
+    if (((present.flags ^ applied.flags) & kRoutingFlags) != 0) return false;
+    if ((applied.flags & PROXY_TYPE_AUTO_PROXY_URL) != 0) return present.autoconfig_url == applied.autoconfig_url;
+    return proxy_entries_within(parse_proxy_server_list(present.server), parse_proxy_server_list(applied.server));
+}
+
 bool system_proxy_was_changed_by_others() {
     const std::wstring record = config_folder_path(ipc::kNewProxiesFile);
     ProxySettings applied;
     ProxySettings present;
     if (!path_exists(record) || !load_proxy_settings_file(record, applied) || !read_system_proxy(present)) return false;
-
-    // Windows itself switches automatic detection on and off, and a longer bypass list does no harm.
-    constexpr uint32_t kRoutingFlags = PROXY_TYPE_PROXY | PROXY_TYPE_AUTO_PROXY_URL;
-    return ((present.flags ^ applied.flags) & kRoutingFlags) != 0 || present.server != applied.server;
+    return !route_alike(present, applied);
 }
 
 void remove_leftover_system_proxy() {

@@ -1,5 +1,7 @@
 // What is noticed about a connection that is up, and about the clock.
 #include "gui/connection/clock_watch.h"
+#include "gui/connection/system_proxy_check.h"
+#include "gui/helperclient/system_proxy.h"
 #include "gui/runtime/time_text.h"
 #include "tests/unit/gui/connection/dispatcher_fixture.h"
 
@@ -30,6 +32,23 @@ TEST_F(WatchTest, ADeadEngineIsRestartedAndItsBytesCountOn) {
     helper->answer_once(HelperCommand::get_transferred, kError);
     EXPECT_TRUE(announced("6 7 2 3 4"));
     EXPECT_EQ(alerts().size(), 1U);
+}
+
+TEST_F(WatchTest, ACancelledRestartLeavesNoBytesToTheNextConnection) {
+    connect(ConnectionType::Shadowsocks);
+    ASSERT_TRUE(in_time([&] { return connection->bytes_received() == 300; }));
+    helper->take(HelperCommand::start_config);
+    helper->answer_once(HelperCommand::start_config, kSilence);
+    helper->answer_once(HelperCommand::get_transferred, kError);
+    ASSERT_TRUE(announced("2 3 4 6 7 2 3"));
+    const Frame restart = helper->take(HelperCommand::start_config);
+    dispatcher->collect(connection, /*wait=*/false);
+    helper->reply(restart, kError);
+    ASSERT_TRUE(announced("9 10"));
+
+    dispatcher->dispatch(connection);
+    ASSERT_TRUE(announced("2 3 4"));
+    EXPECT_TRUE(in_time([&] { return connection->bytes_received() == 300; }));
 }
 
 TEST_F(WatchTest, AHelperThatResetsOrGoesEndsTheRun) {
@@ -95,6 +114,20 @@ TEST_F(WatchTest, XraysLogRevealsLoopsAndRejectionsWithoutFloodingOurs) {
     ASSERT_TRUE(eventually([&] { return log_contains("xray: [Warning] core: the end") && loops.count() == 1; }));
     EXPECT_TRUE(log_contains("Clock: the VPN servers reject many connections"));
     for (const char* noise : {"accepted", "[Info]", "lumrel-api"}) EXPECT_FALSE(log_contains(noise)) << noise;
+}
+
+TEST(SystemProxyCheck, OnlyAnotherRouteIsAChange) {
+    const auto proxy = [](const wchar_t* servers) { return ProxySettings{.server = servers, .flags = 2}; };
+    const auto script = [](const wchar_t* url) { return ProxySettings{.flags = 4, .autoconfig_url = url}; };
+    const ProxySettings applied = proxy(L"http=127.0.0.1:16005;https=127.0.0.1:16005");
+
+    EXPECT_TRUE(route_alike(proxy(L"HTTPS=127.0.0.1:16005; http=127.0.0.1:16005"), applied));
+    EXPECT_TRUE(route_alike(proxy(L"127.0.0.1:16005"), applied));
+    EXPECT_FALSE(route_alike(proxy(L"http=127.0.0.1:16005;https=127.0.0.1:8080"), applied));
+    EXPECT_FALSE(route_alike(proxy(L""), applied));
+    EXPECT_FALSE(route_alike({.server = applied.server, .flags = 1}, applied));
+    EXPECT_TRUE(route_alike(script(L"http://ours/"), script(L"http://ours/")));
+    EXPECT_FALSE(route_alike(script(L"http://theirs/"), script(L"http://ours/")));
 }
 
 TEST_F(ClockWatchTest, AnnouncesAWrongClockOncePerSpell) {
