@@ -50,10 +50,17 @@ TabStrip::TabStrip(HWND window, std::span<const Tab> tabs)
     size_tabs();
     control().send(TCM_ADJUSTRECT, FALSE, &area);
     page_origin_ = {area.left, area.top};
+    // A theme paints the control's body white, but the pages' controls have the dialog's colour.
+    page_ground_ =
+        CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, control(), nullptr, nullptr, nullptr);
 }
 
 void TabStrip::resize(int width, int height) const {
     SetWindowPos(control(), nullptr, 0, 0, width, height, SWP_NOZORDER);
+    RECT body{0, 0, width, height};
+    control().send(TCM_ADJUSTRECT, FALSE, &body);
+    SetWindowPos(page_ground_, nullptr, body.left, body.top, body.right - body.left, body.bottom - body.top,
+                 SWP_NOZORDER);
 }
 
 void TabStrip::draw(const DRAWITEMSTRUCT& item) const {

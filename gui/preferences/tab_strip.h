@@ -39,6 +39,7 @@ private:
     std::span<const Tab> tabs_;
     common::Owner<HIMAGELIST, ImageList_Destroy> pictures_;
     common::Owner<HWND, DestroyWindow> window_;
+    HWND page_ground_ = nullptr;  // a child of the control
     POINT page_origin_{};
     int width_ = 0;
 };
