@@ -48,11 +48,14 @@ bool run_msi_uninstall(const wchar_t* product_code) {
     const std::wstring installer = system_program_path(L"msiexec.exe");
     if (installer.empty()) return false;
     const std::wstring parameters = std::wstring(L"/x ") + product_code;
+    // The installer cannot delete the folder that it works in, and ours is the program's.
+    const std::wstring folder = system_program_path(L"");
     SHELLEXECUTEINFOW start{.cbSize = sizeof start,
                             .fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI,
                             .lpVerb = L"open",
                             .lpFile = installer.c_str(),
                             .lpParameters = parameters.c_str(),
+                            .lpDirectory = folder.c_str(),
                             .nShow = SW_SHOWNORMAL};
     return ShellExecuteExW(&start);
 }
