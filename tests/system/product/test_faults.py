@@ -103,7 +103,7 @@ def test_crashes_leave_dumps_and_those_of_the_gui_and_the_helper_are_uploaded(pr
         if program == PROGRAM:
             os.kill(wine.process_ids(PROGRAM)[0], signal.SIGCONT)
         wine.run(built("saboteur.exe"), program, check=True)
-        wine.wait_until_gone(program)
+        wine.wait_until_gone(program, timeout=150)  # Wine is slow to write a dump
         (dump,) = (wine.drive_c / "users").rglob(f"com.zembric.{name}.dmp")
         assert read_crash(dump).code == 0xC0000005
 
