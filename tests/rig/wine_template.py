@@ -14,7 +14,7 @@ WINESERVER = "/usr/lib/wine/wineserver64"
 ARROW_FONT = Path("/usr/share/wine/fonts/marlett.ttf")
 
 # Wine would offer to download Mono and Gecko, and put menu entries on the developer's desktop.
-DISABLED_DLLS = "mscoree,mshtml,winemenubuilder.exe="
+UNWANTED_DLLS = "mscoree,mshtml,winemenubuilder.exe="
 
 # Liberation Sans has the widths that Windows' dialog fonts lead the layouts to expect.
 # The overrides make a stand-in for a system DLL take effect just by lying in the program's folder.
@@ -47,7 +47,7 @@ REGISTRY += "".join(f'\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services
 def environment(prefix):
     """The same for every developer, so that the template suits them all."""
     return {"PATH": os.environ["PATH"], "HOME": str(prefix / "home"), "USER": "root", "LANG": "C.UTF-8",
-            "WINEPREFIX": str(prefix), "WINESERVER": WINESERVER, "WINEDLLOVERRIDES": DISABLED_DLLS,
+            "WINEPREFIX": str(prefix), "WINESERVER": WINESERVER, "WINEDLLOVERRIDES": UNWANTED_DLLS,
             "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"), "TMPDIR": "/mnt"}
 
 
