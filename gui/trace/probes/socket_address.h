@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/socket.h"
 
@@ -19,6 +20,9 @@ std::string address_text(const socket_address& address);
 
 bool is_ipv4_text(std::string_view text);
 bool is_ipv6_text(std::string_view text);
+
+// Waits for the system's resolver. Nothing when the look-up fails.
+std::optional<std::vector<common::IpAddress>> look_up_host(const std::string& host, int socket_type);
 
 void set_port(socket_address& address, uint16_t port);
 

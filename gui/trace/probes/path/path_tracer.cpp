@@ -33,14 +33,7 @@ public:
     bool can_probe(const common::IpAddress& address) const override { return static_cast<bool>(handle_for(address)); }
 
     std::optional<std::vector<common::IpAddress>> resolve(const std::string& host) override {
-        const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_DGRAM};
-        common::Owner<addrinfo*, freeaddrinfo> results;
-        if (getaddrinfo(host.c_str(), nullptr, &hints, results.put()) != 0) return std::nullopt;
-        std::vector<common::IpAddress> addresses;
-        for (const addrinfo* result = results.get(); result; result = result->ai_next) {
-            if (const auto address = common::to_ip_address(result->ai_addr)) addresses.push_back(*address);
-        }
-        return addresses;
+        return look_up_host(host, SOCK_DGRAM);
     }
 
     void send_echo(const path_echo& echo, const common::IpAddress& target,

@@ -1,0 +1,97 @@
+#include "gui/trace/session/session_system.h"
+
+#include "gui/connection/network_monitor.h"
+#include "gui/trace/probes/socket_tables.h"
+#include "gui/trace/probes/wifi.h"
+#include "gui/trace/session/connectivity_trace.h"
+#include "gui/trace/session/state_sampler.h"
+
+namespace trace {
+namespace {
+
+constexpr std::chrono::seconds kSamplingInterval{2};
+constexpr std::chrono::seconds kFirstSampleLimit{5};
+constexpr std::chrono::milliseconds kFirstSamplePoll{100};
+
+server_socket describe(const tcp_connection& row, std::string address) {
+    server_socket socket{std::move(address), row.local_port, row.pid};
+    const std::optional<tcp_connection_stats> stats = connection_estats(row);
+    if (!stats) return socket;
+    socket.totals = {stats->bytes_in, stats->bytes_out};
+    socket.unacked = stats->unacked;
+    if (stats->path_valid) {
+        socket.timeouts = stats->timeouts;
+        socket.rtt_ms = stats->smoothed_rtt_ms;
+    }
+    return socket;
+}
+
+}  // namespace
+
+session_system::session_system(const stop_signal& stop) : stop_(stop), sampler_([this] { keep_sampling(); }) {}
+
+void session_system::keep_sampling() {
+    state_sampler sampler;
+    while (!stop_.is_raised()) {
+        state_sample sample = sampler.sample_state();
+        std::unique_lock lock(mutex_);
+        sample_ = std::move(sample);
+        lock.unlock();
+        stop_.wait(kSamplingInterval);
+    }
+}
+
+std::optional<state_sample> session_system::await_sample() {
+    for (auto polls = kFirstSampleLimit / kFirstSamplePoll;; --polls) {
+        std::optional<state_sample> sample = latest_sample();
+        if (sample || polls == 0 || stop_.wait(kFirstSamplePoll)) return sample;
+    }
+}
+
+std::optional<state_sample> session_system::latest_sample() const {
+    const std::lock_guard lock(mutex_);
+    return sample_;
+}
+
+std::string session_system::attention_focus() const {
+    return connectivity_trace::attention_focus();
+}
+
+uplink_facts session_system::uplink() const {
+    const NetworkMonitor* monitor = NetworkMonitor::instance();
+    if (!monitor) return {};
+    const PrimaryRouteInfo route = monitor->primary_route_info();
+    const uint64_t luid = route.ipv4_luid != 0 ? route.ipv4_luid : route.ipv6_luid;
+    return {.name = route.ipv4_interface_name.empty() ? route.ipv6_interface_name : route.ipv4_interface_name,
+            .ipv4 = route.ipv4_address,
+            .ipv6 = route.ipv6_address,
+            .gateway = monitor->gateway_ipv4(),
+            .luid = luid,
+            .if_index = interface_index_of_luid(luid)};
+}
+
+std::string session_system::wifi(uint64_t luid) const {
+    return wifi_text(luid);
+}
+
+std::vector<common::IpAddress> session_system::look_up(const std::string& host) const {
+    return look_up_host(host, SOCK_STREAM).value_or(std::vector<common::IpAddress>{});
+}
+
+// This process's own connections to the server are the trace's probes.
+std::vector<server_socket> session_system::sockets_to(const std::set<std::string>& addresses) const {
+    std::vector<server_socket> sockets;
+    if (addresses.empty()) return sockets;
+    for (const tcp_connection& row : established_tcp()) {
+        std::string address = address_text(row.remote);
+        if (row.pid != GetCurrentProcessId() && addresses.contains(address))
+            sockets.push_back(describe(row, std::move(address)));
+    }
+    return sockets;
+}
+
+uint64_t session_system::retransmissions() const {
+    return retransmitted_segments();
+}
+
+}  // namespace trace
