@@ -1,5 +1,6 @@
 // The Advanced page: what a connection does to the system, kill switches, hot keys, tracing, reset and uninstall.
 #include "common/utf.h"
+#include "common/windows_version.h"
 #include "gui/helperclient/installation_info.h"
 #include "gui/preferences/hot_key_change_window.h"
 #include "gui/preferences/pages/page.h"
@@ -11,18 +12,16 @@
 #include "gui/winui/hot_key_names.h"
 #include "gui/winui/window.h"
 
-#include <versionhelpers.h>
-
 namespace {
 
 constexpr int kWidth = 550;
 
 winui::check_opts windows10_check_opts(const wchar_t* tooltip = nullptr) {
-    return {.width = 533, .enabled = IsWindows10OrGreater(), .tooltip = tooltip};
+    return {.width = 533, .enabled = common::is_windows10_or_newer(), .tooltip = tooltip};
 }
 
 std::wstring append_requires_windows10(const std::wstring& caption) {
-    return IsWindows10OrGreater() ? caption : caption + L" (requires Windows 10 or newer)";
+    return common::is_windows10_or_newer() ? caption : caption + L" (requires Windows 10 or newer)";
 }
 
 bool confirm_disable_system_proxy() {

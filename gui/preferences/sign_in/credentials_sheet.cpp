@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/secure_clear.h"
 #include "gui/api/account/api_base_urls.h"
 #include "gui/api/account/api_server.h"
 #include "gui/preferences/sign_in/hyperlink.h"
@@ -36,7 +37,7 @@ public:
         had_white_space_ = std::erase_if(text_, [](wchar_t c) { return std::iswspace(c) != 0; }) > 0;
     }
     FieldText(const FieldText&) = delete;
-    ~FieldText() { SecureZeroMemory(text_.data(), text_.capacity() * sizeof(wchar_t)); }
+    ~FieldText() { common::secure_clear(text_); }
 
     const std::wstring& get() const { return text_; }
     bool had_white_space() const { return had_white_space_; }
@@ -45,6 +46,11 @@ private:
     std::wstring text_;
     bool had_white_space_;
 };
+
+void put_caret_at_end(winui::control_ref field) {
+    const int length = GetWindowTextLengthW(field);
+    field.send(EM_SETSEL, length, length);
+}
 
 bool is_web_address(std::string_view url) {
     const auto begins = [url](std::string_view scheme) {
@@ -74,6 +80,7 @@ public:
     void fill(const std::wstring& username, const std::wstring& password) const {
         username_.set_text(username);
         password_.set_text(password);
+        put_caret_at_end(username_);
     }
 
     void focus() const { SetFocus(username_); }
@@ -137,7 +144,7 @@ private:
         const FieldText text(field);
         if (!text.had_white_space()) return;
         field.set_text(text.get());
-        field.send(EM_SETSEL, text.get().size(), text.get().size());
+        put_caret_at_end(field);
         SetFocus(field);
     }
 

@@ -3,6 +3,7 @@
 #include <list>
 #include <utility>
 
+#include "common/secure_clear.h"
 #include "gui/connection/connection_dispatcher.h"
 #include "gui/preferences/sign_in/credentials_sheet.h"
 #include "gui/runtime/dispatch_timer.h"
@@ -55,18 +56,21 @@ void note_last_sign_in(const APIServer& account) {
     std::wstring password = account.password();
     const std::lock_guard lock(last_sign_in.mutex);
     last_sign_in.username.swap(username);
-    last_sign_in.password.swap(password);
+    common::secure_clear(last_sign_in.password);
+    last_sign_in.password = password;
+    common::secure_clear(password);
 }
 
 void create_credentials_sheet() {
     std::unique_lock lock(last_sign_in.mutex);
     const std::wstring username = std::exchange(last_sign_in.username, {});
-    std::wstring password = std::exchange(last_sign_in.password, {});
+    std::wstring password = last_sign_in.password;
+    common::secure_clear(last_sign_in.password);
     lock.unlock();
     credentials_sheet = apiserver_credentials_create(
         username, password,
         {.add_account = add_apiserver_account, .completed = [](HWND) { create_display(winui::main_window()); }});
-    SecureZeroMemory(password.data(), password.capacity() * sizeof(wchar_t));
+    common::secure_clear(password);
 }
 
 void show_credentials_sheet_if_signed_out() {

@@ -6,7 +6,8 @@
 int wmain(int, wchar_t** argv) {
     const common::Handle processes(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{sizeof entry};
-    for (BOOL found = Process32FirstW(processes.get(), &entry); found; found = Process32NextW(processes.get(), &entry)) {
+    for (BOOL found = Process32FirstW(processes.get(), &entry); found;
+         found = Process32NextW(processes.get(), &entry)) {
         if (_wcsicmp(entry.szExeFile, argv[1]) != 0) continue;
         const common::Handle victim(OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID));
         const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(0x10);

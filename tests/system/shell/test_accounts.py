@@ -9,6 +9,7 @@ from rig.scripted_http import Reply
 
 API_FAILURE = "API server communication failure"
 DAY = 86_400
+EM_GETSEL = 0xB0
 
 
 def test_the_account_and_the_choice_outlive_a_restart_but_not_a_log_out(product):
@@ -34,6 +35,7 @@ def test_a_refused_login_is_explained_and_can_be_corrected_or_quit_with_the_box_
     product.window.child("Login")
     username, password = product.window.children(kind="Edit")
     assert (username.text, password.text_length) == (USERNAME, len("wrong"))
+    assert username.send(EM_GETSEL) == len(USERNAME) * 0x10001  # the caret stands behind the name
 
     product.api.script("login", Reply(429, headers={"X-Login-Cleanup-URL": "https://www.example/logins"}))
     product.submit_credentials(password=PASSWORD)
