@@ -72,6 +72,11 @@ void write_proxy_engine_directives(FileText& file, const ConnectionOptions& opti
     file.add_flag(directive::kOmitSystemProxy, options.omit_system_proxy);
     file.add_flag(directive::kShowRoutingDecisions, options.show_routing_decisions);
     file.add_flag(directive::kTraceConnections, options.trace_connections);
+}
+
+// The preferences offer the rules for Xray and Sirrow only; nothing may leave another tunnel on their account.
+void write_bypass_rules(FileText& file, ConnectionType type, const ConnectionOptions& options) {
+    if (type != ConnectionType::Xray && type != ConnectionType::Sirrow) return;
     for (const BypassRule& rule : options.bypass_rules) file.add_line(rule.directive());
 }
 
@@ -107,6 +112,7 @@ ConnectionFile compose(const ConnectionDescription& description, const Connectio
     file.add_value(directive::kName, name);
     for (const auto& secret : secrets) file.add_value(directive::kSecret, common::to_utf8(secret->name));
     file.add_flag(directive::kBlockDnsOverride, options.block_dns_override);
+    write_bypass_rules(file, type, options);
     switch (type) {
         case ConnectionType::OpenVPN: write_openvpn(file, properties, options); break;
         case ConnectionType::Sirrow:

@@ -87,8 +87,11 @@ def test_sharing_bypass_rules_and_the_warnings(world, driver, site):
     driver("bypass", {"type": "exact_domain", "value": site.name})
     for key in ("BypassVPN", "ShareProxyConnection"):
         driver("set", key, True)
-    driver.add_shadowsocks("ss", shadowsocks_server(world))
-    driver.connect("ss")
+    authority = Authority(world.folder)
+    sirrow = sirrow_server(world, authority)
+    driver.add("sirrow", "sirrow", [";lumrel setproxy", f"connect sirrow.example:{sirrow.port} cert_file=ca.crt"],
+               secrets={"ca.crt": authority.certificate.read_bytes()})
+    driver.connect("sirrow")
 
     assert CLIENT_IPV4 in driver("status")["listeners"]
     assert not is_tunnelled(world, site, f"socks5h://{CLIENT_IPV4}:{PROXY_PORT}")

@@ -39,8 +39,9 @@ std::string text_of(ConnectionType type, const PropertyList& properties, const C
 
 TEST_F(ConnectionFileTest, EachTypeGetsTheSettingsThatConcernIt) {
     const std::string shared =
-        "@name s.c|@blockdnsoverride|@noipv6|@ipv4 10.0.0.2|@settunproxy|@sendthrough_ipv4 10.0.0.2|@allowext|"
-        "@accept 10.1.0.2|@omitsystemproxy|@showroutingdecisions|@traceconnections|@bypass cidr 198.51.100.0/24|";
+        "@name s.c|@blockdnsoverride|@bypass cidr 198.51.100.0/24|@noipv6|@ipv4 10.0.0.2|@settunproxy|"
+        "@sendthrough_ipv4 10.0.0.2|@allowext|@accept 10.1.0.2|@omitsystemproxy|@showroutingdecisions|"
+        "@traceconnections|";
     EXPECT_EQ(text_of(Sirrow, {line("connect", "a:1")}, kEverything),
               shared + "@ignorehostsfile|@systemcerts|connect a:1|");
     EXPECT_EQ(text_of(Xray, {blob(R"({"log": {"loglevel": "none"}})")}, kEverything),
@@ -48,6 +49,7 @@ TEST_F(ConnectionFileTest, EachTypeGetsTheSettingsThatConcernIt) {
     EXPECT_EQ(text_of(OpenVPN, {line("client")}, kEverything), "@name s.c|@blockdnsoverride|@noipv6|client|");
     EXPECT_EQ(text_of(OpenVPN, {line("client")}, {.ipv4_address = "10.0.0.2"}), "@name s.c|client|");
     EXPECT_EQ(text_of(Shadowsocks, {line("remote", "a:1")}), "@name s.c|@ipv4 10.0.0.2|@ipv6 fd00::2|remote a:1|");
+    EXPECT_FALSE(common::contains(text_of(Shadowsocks, {line("remote", "a:1")}, kEverything), "@bypass"));
 }
 
 TEST_F(ConnectionFileTest, AProviderGivesOnlyItsOwnDirectives) {
