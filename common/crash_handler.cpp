@@ -80,7 +80,13 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* pointers) {
 }
 
 template <typename... Ignored>
-void on_crash_signal(Ignored...) {
+void on_runtime_failure(Ignored...) {
+    on_unhandled_exception(nullptr);
+}
+
+// The runtime removes a handler before it calls it, and a second thread's abort would then cut the dump short.
+void on_crash_signal(int number) {
+    std::signal(number, on_crash_signal);
     on_unhandled_exception(nullptr);
 }
 
@@ -91,9 +97,10 @@ void on_crash_signal(Ignored...) {
 void CCrashHandler::install_crash_handlers() {
     if (!dump_done) dump_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetUnhandledExceptionFilter(on_unhandled_exception);
-    std::set_terminate(on_crash_signal);
-    std::set_new_handler(on_crash_signal);
-    _set_invalid_parameter_handler(on_crash_signal);
+    std::set_terminate(on_runtime_failure);
+    std::set_new_handler(on_runtime_failure);
+    _set_invalid_parameter_handler(on_runtime_failure);
+    _set_error_mode(_OUT_TO_STDERR);  // or abort, in a windowed program, shows a box before it raises its signal
     for (const int number : {SIGABRT, SIGINT, SIGTERM}) std::signal(number, on_crash_signal);
 }
 

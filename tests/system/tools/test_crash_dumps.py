@@ -17,7 +17,7 @@ def faultsnap(wine):
 @pytest.mark.parametrize("thread", ["main", "worker"])
 def test_every_kind_of_crash_leaves_a_dump_of_the_crashing_thread(wine, faultsnap, thread):
     crasher = wine.install("crasher.exe")
-    for way in ("null-write", "abort", "throw", "out-of-memory"):
+    for way in ("null-write", "abort", "two-aborts", "throw", "out-of-memory"):
         dump = wine.temp / f"{way} dump.dmp"
         result = wine.run(crasher, dump, thread, way)
         crash = read_crash(dump)
