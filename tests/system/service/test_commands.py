@@ -126,8 +126,12 @@ def test_the_kill_switch_outlives_its_owner_but_not_the_service(helper, world):
     wait_for(blocked, "the kill switch to arm")
     assert helper.log().count("Started the killswitch (pid") == 1 and ", immediate)" in helper.log()
     helper.wait_for_log("\nkillswitch: ")
+    assert len(world.wine.process_ids(HALTMERE)) == 1
 
-    owner.close()
+    owner.ok(Command.EXIT)
+    owner.wait_for_event(Event.RESET_END)
+    assert blocked()
+    helper.claim().close()
     successor = helper.claim()
     assert successor.ok(Command.HALTMERE_ACTIVE) == b"\1" and blocked()
     wait_for(lambda: successor.status(Command.STOP_HALTMERE) == Status.OK, "the kill switch to stop")
