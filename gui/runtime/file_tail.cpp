@@ -33,12 +33,11 @@ bool FileTail::read_appended() {
 
 Bytes FileTail::read_from_position() {
     const common::Handle file = open_file_shared(path_, GENERIC_READ, OPEN_EXISTING);
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size)) return {};
-    if (size.QuadPart < position_) rewind();
-    if (size.QuadPart == position_) return {};
+    const std::optional<uint64_t> size = file ? common::file_size(file.get()) : std::nullopt;
+    if (!size) return {};
+    if (*size < position_) rewind();
+    if (*size == position_ || !common::seek(file.get(), position_)) return {};
 
-    if (!SetFilePointerEx(file.get(), {.QuadPart = position_}, nullptr, FILE_BEGIN)) return {};
     const std::string appended = common::read_all(file.get()).value_or("");
     return {appended.begin(), appended.end()};
 }

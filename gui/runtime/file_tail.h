@@ -47,7 +47,7 @@ private:
     const std::wstring path_;
     const FileConsumer consumer_;
     std::vector<FileTrigger> triggers_;
-    int64_t position_ = 0;
+    uint64_t position_ = 0;
     std::atomic<bool> has_data_ = false;
     bool stopped_ = false;
 };

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/crash_handler.h"
 #include "common/file.h"
 
 namespace FW {
@@ -66,6 +67,7 @@ void FileWatcher::stop() {
 }
 
 void FileWatcher::watch_loop() {
+    CCrashHandler::install_thread_crash_handlers();
     std::vector<BYTE> buffer(kBufferSize);
     OVERLAPPED read{.hEvent = read_event_.get()};
     Outcome outcome = Outcome::changes_reported;

@@ -31,9 +31,7 @@ common::Handle create_log(const std::wstring& path) {
 }
 
 int64_t size_of(const common::Handle& file) {
-    LARGE_INTEGER size{};
-    if (file) GetFileSizeEx(file.get(), &size);
-    return size.QuadPart;
+    return file ? static_cast<int64_t>(common::file_size(file.get()).value_or(0)) : 0;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "common/text.h"
 #include "common/utf.h"
+#include "common/valid_names.h"
 #include "gui/connection/file/property_lines.h"
 #include "gui/runtime/logger.h"
-#include "gui/runtime/valid_names.h"
 #include "ipc/connection_file.h"
 
 namespace directive = ipc::directive;
@@ -102,7 +102,7 @@ void write_xray(FileText& file, const PropertyList& properties, const Connection
 
 ConnectionFile compose(const ConnectionDescription& description, const ConnectionOptions& options) {
     const auto& [name, type, properties, all_secrets] = description;
-    if (name.size() > kLongestName || !is_valid_file_name(name)) {
+    if (name.size() > kLongestName || !common::is_valid_file_name(name)) {
         throw std::invalid_argument("its id cannot be used as a file name");
     }
     const bool takes_secrets = type == ConnectionType::OpenVPN || runs_on_drovel(type);

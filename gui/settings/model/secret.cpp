@@ -4,7 +4,7 @@
 
 #include "common/base64.h"
 #include "common/utf.h"
-#include "gui/runtime/valid_names.h"
+#include "common/valid_names.h"
 
 std::shared_ptr<Secret> Secret::from_base64(std::wstring file_name, std::string_view text) {
     auto secret = std::make_shared<Secret>(std::move(file_name), 0);
@@ -17,5 +17,5 @@ nlohmann::json Secret::to_json() const {
 }
 
 bool is_valid_secret_file_name(std::wstring_view name) {
-    return is_valid_file_name(common::to_utf8(name));
+    return common::is_valid_file_name(common::to_utf8(name));
 }

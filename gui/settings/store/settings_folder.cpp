@@ -5,11 +5,11 @@
 
 #include "common/handle.h"
 #include "common/text.h"
+#include "common/valid_names.h"
 #include "gui/runtime/error_report.h"
 #include "gui/runtime/folders.h"
 #include "gui/runtime/logger.h"
 #include "gui/runtime/text.h"
-#include "gui/runtime/valid_names.h"
 #include "gui/settings/store/file_access.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::wstring settings_file_path(std::string_view file_name) {
 }
 
 bool is_configuration_file_name(std::string_view file_name) {
-    return is_valid_file_name(file_name) && std::ranges::none_of(kFixedFiles, [&](std::string_view fixed) {
+    return common::is_valid_file_name(file_name) && std::ranges::none_of(kFixedFiles, [&](std::string_view fixed) {
                return common::equals_ignoring_case(file_name, fixed);
            });
 }

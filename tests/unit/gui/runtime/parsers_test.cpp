@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/valid_names.h"
 #include "gui/runtime/retry_after.h"
 #include "gui/runtime/sharing_choice.h"
 #include "gui/runtime/suspension.h"
-#include "gui/runtime/valid_names.h"
 
 namespace {
 
@@ -40,14 +40,14 @@ TEST(Suspension, TheServersTextIsMadeSafeToShow) {
 
 TEST(ValidNames, AFileNameCannotLeaveItsFolderOrNameADevice) {
     for (const char* name : {"1A2B.json", "my file-1_x", ".hidden", "COM0", "console.txt"}) {
-        EXPECT_TRUE(is_valid_file_name(name)) << name;
+        EXPECT_TRUE(common::is_valid_file_name(name)) << name;
     }
     for (const char* name : {"", ".", "..", "a.", " a", "a ", "..\\a", "a/b", "c:a", "a*", "ü", "nul", "Com1.a.b"}) {
-        EXPECT_FALSE(is_valid_file_name(name)) << name;
+        EXPECT_FALSE(common::is_valid_file_name(name)) << name;
     }
-    EXPECT_TRUE(is_valid_file_name(std::string(255, 'a')));
-    EXPECT_FALSE(is_valid_file_name(std::string(256, 'a')));
-    EXPECT_FALSE(is_valid_label("a b", 10));
+    EXPECT_TRUE(common::is_valid_file_name(std::string(255, 'a')));
+    EXPECT_FALSE(common::is_valid_file_name(std::string(256, 'a')));
+    EXPECT_FALSE(common::is_valid_label("a b", 10));
 }
 
 TEST(SharingChoice, FallsBackFromTheSavedAddressToAnyInterface) {
