@@ -1,6 +1,7 @@
 """The main window with many servers, and the cost of the GUI and the helper while connected and over many connects."""
 
 import os
+import statistics
 import time
 from pathlib import Path
 
@@ -9,8 +10,8 @@ from rig.product import PROGRAM, Command
 
 WATCHED = (PROGRAM, helper_service.PROGRAM)
 IDLE_SECONDS = 20
-WARM_UP, CONNECTS = 20, 100
-FLAT_KIB = 2048
+ROUNDS, CONNECTS_PER_ROUND = 10, 10
+FLAT_KIB_PER_ROUND = 64
 
 
 def bench_the_server_list_grows_linearly(wine):
@@ -29,6 +30,7 @@ def bench_an_idle_connection_costs_little(product):
 
 
 def bench_memory_stays_flat(product):
+    """A leak shows in every round. The median leaves out the single steps with which the pool of workers grows."""
     def memory_after(connects):
         for caption in ["Disconnect", "Connect"] * connects:
             product.command(Command.TOGGLE_CONNECTION)
@@ -36,10 +38,11 @@ def bench_memory_stays_flat(product):
         return {name: private_kib(product, name) for name in WATCHED}
 
     button = product.start().sign_in().connect_button
-    before, after = memory_after(WARM_UP), memory_after(CONNECTS)
+    samples = [memory_after(connects) for connects in [1, *[CONNECTS_PER_ROUND] * ROUNDS]]
     for name in WATCHED:
-        print(f"\n{name}: {before[name]} KiB, and {after[name]} KiB after {CONNECTS} more connects")
-    assert all(after[name] - before[name] < FLAT_KIB for name in WATCHED)
+        sizes = [sample[name] for sample in samples]
+        print(f"\n{name}, KiB after every {CONNECTS_PER_ROUND} connects: {sizes}")
+        assert statistics.median(after - before for before, after in zip(sizes, sizes[1:])) < FLAT_KIB_PER_ROUND
 
 
 def processor_seconds(product, name):
