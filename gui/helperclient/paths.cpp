@@ -36,11 +36,6 @@ const KNOWNFOLDERID* const kProtectedFolders[] = {
     &FOLDERID_PublicDownloads,
 };
 
-std::wstring known_folder_path(const KNOWNFOLDERID& id) {
-    common::Owner<wchar_t*, CoTaskMemFree> path;
-    return SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, path.put())) ? path.get() : L"";
-}
-
 // One spelling for each folder, whatever short names, junctions or substituted drives lead to it.
 std::wstring final_path(const std::wstring& folder) {
     const common::Handle handle(CreateFileW(folder.c_str(), 0, common::kShareEverything, nullptr, OPEN_EXISTING,
@@ -58,6 +53,11 @@ bool is_within(const std::wstring& path, std::wstring folder) {
 }
 
 }  // namespace
+
+std::wstring known_folder_path(const GUID& id) {
+    common::Owner<wchar_t*, CoTaskMemFree> path;
+    return SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, path.put())) ? path.get() : L"";
+}
 
 std::wstring strip_trailing_separators(std::wstring path) {
     while (path.size() > kDriveRootLength && (path.ends_with(L'\\') || path.ends_with(L'/'))) path.pop_back();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/win32.h"
+
 // A drive's root keeps its backslash.
 std::wstring strip_trailing_separators(std::wstring path);
 
@@ -13,6 +15,7 @@ bool is_same_path(std::wstring_view left, std::wstring_view right);
 bool is_existing_file(const std::wstring& path);
 
 // Each of these is empty when unknown.
+std::wstring known_folder_path(const GUID& id);
 std::wstring program_base_name();  // the running program's file name without its extension
 std::wstring start_menu_folder();  // the product's folder in the start menu of all users
 std::wstring public_desktop_folder();

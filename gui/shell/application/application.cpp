@@ -32,6 +32,8 @@
 #include "gui/shell/main_window/main_window.h"
 #include "gui/shell/main_window/tray_icon.h"
 #include "gui/shell/main_window/window_position.h"
+#include "gui/trace/window/focus_dialog.h"
+#include "gui/trace/window/trace_window.h"
 #include "gui/winui/display_scale.h"
 #include "gui/winui/fonts.h"
 #include "gui/winui/hot_key_manager.h"
@@ -94,6 +96,7 @@ void finish_launching(int show_command, std::optional<MainCommand> task) {
     const bool stays_hidden = settings_get_run_at_startup() && settings_get_launch_minimized();
     if (!stays_hidden) ShowWindow(window, show_command);
     install_tray_icon();
+    sync_trace_window();
     dispatch_async(get_global_queue(), restore_accounts);
     start_ping_thread();
     HelperApp::instance()->request_probe();
@@ -106,8 +109,8 @@ void finish_launching(int show_command, std::optional<MainCommand> task) {
 
 // Tab, Enter and Escape. The hot-key change window is not here, because it captures those keys.
 bool handle_dialog_keys(MSG& message) {
-    const HWND windows[] = {winui::main_window(), log_window(), preferences_window(), message_help_window(),
-                            bypass_rule_change_window()};
+    const HWND windows[] = {winui::main_window(), log_window(),          preferences_window(),       trace_window(),
+                            trace_focus_window(), message_help_window(), bypass_rule_change_window()};
     return std::ranges::any_of(windows, [&](HWND window) { return window && IsDialogMessageW(window, &message); });
 }
 
@@ -133,6 +136,7 @@ void application_cleanup() {
     destroy_preferences_window();
     close_log_window();
     close_message_help_window();
+    close_trace_window();
     apiserver_credentials_close();
     connection_view_controller_teardown();
 

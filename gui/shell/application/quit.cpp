@@ -12,6 +12,8 @@
 #include "gui/settings/lifecycle.h"
 #include "gui/shell/accounts/logout.h"
 #include "gui/shell/main_window/main_window.h"
+#include "gui/trace/session/connectivity_trace.h"
+#include "gui/trace/window/trace_window.h"
 #include "gui/winui/task_dialog.h"
 #include "gui/winui/window.h"
 
@@ -64,6 +66,7 @@ void relaunch_application() {
 }
 
 void reset(bool uninstall) {
+    connectivity_trace::discard();
     ConnectionDispatcher::instance()->collect_all(true);
     log_out_all_accounts();
     const bool is_being_removed = uninstall && uninstall_product();
@@ -81,6 +84,7 @@ void appdelegate_quit() {
 void appdelegate_quit_app() {
     if (application_quitting.exchange(true)) return;
     Logger::print(L"Lumrel terminating");
+    connectivity_trace::stop_and_wait();
     const Accounts accounts = AccountsList::instance().snapshot();
     for (const Account& account : accounts) account->cancel_requests();
     ConnectionDispatcher::instance()->collect_all(true);
@@ -92,5 +96,6 @@ void appdelegate_quit_app() {
 void appdelegate_reset_application(bool uninstall) {
     if (application_quitting || reset_in_progress.exchange(true)) return;
     Logger::print(uninstall ? L"Uninstalling Lumrel" : L"Resetting Lumrel");
+    dispatch_async(get_main_queue(), close_trace_window);
     dispatch_async(get_global_queue(), [uninstall] { reset(uninstall); });
 }

@@ -3,16 +3,14 @@
 #include <commdlg.h>
 #include <richedit.h>
 
-#include "gui/winui/display_scale.h"
 #include "gui/winui/fonts.h"
-#include "gui/winui/popup_menu.h"
+#include "gui/winui/rich_edit.h"
 
 namespace {
 
 constexpr LONG kToTheEnd = -1;
 constexpr LONG kAnchorLength = 63;
 constexpr UINT kUtf16 = 1200;
-constexpr int kBottomTolerance = 4;
 
 // A selection of everything stays one when the text grows.
 CHARRANGE lasting_selection(winui::control_ref edit) {
@@ -50,27 +48,18 @@ void LogView::set_text(const std::wstring& text, bool follow) {
     --own_scrolls_;
 }
 
-// SB_BOTTOM alone stops short while the control is still laying out a new text.
 void LogView::scroll_to_bottom() {
     ++own_scrolls_;
-    edit_.send(WM_VSCROLL, SB_BOTTOM);
-    edit_.send(EM_LINESCROLL, 0, edit_.send(EM_GETLINECOUNT));
-    edit_.send(WM_VSCROLL, SB_BOTTOM);
+    winui::scroll_to_bottom(edit_);
     --own_scrolls_;
 }
 
 bool LogView::is_at_bottom() const {
-    SCROLLINFO bar{sizeof bar, SIF_POS | SIF_PAGE | SIF_RANGE};
-    if (!GetScrollInfo(edit_, SB_VERT, &bar) || bar.nPage == 0) return true;
-    return bar.nPos + static_cast<int>(bar.nPage) >= bar.nMax - scale_by_dpi(kBottomTolerance);
+    return winui::is_scrolled_to_bottom(edit_);
 }
 
 void LogView::show_context_menu(HWND owner) const {
-    const winui::control_ref edit = edit_;  // the window can close while the menu is open
-    const auto chosen = winui::choose_at_cursor(owner, {L"&Copy\tCtrl+C", L"Select All\tCtrl+A"});
-    const CHARRANGE everything{0, kToTheEnd};
-    if (chosen == 0) edit.send(WM_COPY);
-    if (chosen == 1) edit.send(EM_EXSETSEL, 0, &everything);
+    winui::show_copy_menu(owner, edit_);
 }
 
 LogView::ScrollAnchor LogView::capture_scroll_anchor() const {

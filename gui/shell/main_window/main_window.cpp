@@ -10,6 +10,7 @@
 #include "gui/shell/main_window/options_menu.h"
 #include "gui/shell/main_window/tray_icon.h"
 #include "gui/shell/main_window/window_position.h"
+#include "gui/trace/window/trace_window.h"
 #include "gui/winui/hot_key_manager.h"
 #include "gui/winui/window.h"
 
@@ -78,6 +79,7 @@ LRESULT route_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_ENDSESSION: session_decided(wparam != FALSE); return 0;
         case WM_POWERBROADCAST: power_changed(wparam); break;
         case WM_TIMECHANGE: handle_system_time_change(); break;
+        case WM_WINDOWPOSCHANGED: post_show_trace_window(); break;
         case WM_EXITSIZEMOVE: save_window_position(); break;
         default:
             if (message == tray_event_message()) tray_event(window, lparam);
@@ -107,6 +109,7 @@ void show_main_window() {
     winui::bring_to_front(winui::main_window());
     InvalidateRect(winui::main_window(), nullptr, TRUE);
     show_window();
+    show_trace_window(true);
 }
 
 void show_window() {

@@ -9,6 +9,7 @@
 #include "gui/shell/connection_view/connection_view_controller.h"
 #include "gui/shell/help/help_window.h"
 #include "gui/shell/log/log_window.h"
+#include "gui/trace/window/trace_window.h"
 #include "gui/winui/popup_menu.h"
 #include "gui/winui/window.h"
 
@@ -35,6 +36,7 @@ PreferencesHost preferences_host() {
                     return AccountSummary{account_display_name(), account_expiry_text(), account_warning_text()};
                 },
             .refresh_server_menu = refresh_server_menu,
+            .sync_trace_window = sync_trace_window,
             .reset_application = appdelegate_reset_application};
 }
 
