@@ -26,10 +26,15 @@ bool names_local_resource(const std::string& member) {
 }
 
 // "ext:FILE:TAG" and its variants load a list from a file; "env:NAME" reads the service's environment.
-bool refers_to_local_resource(string_view text) {
+bool is_local_reference(string_view text) {
     const std::string value = common::lower(common::trim(text, " !"));
     return value.starts_with("ext:") || value.starts_with("ext-ip:") || value.starts_with("ext-domain:") ||
            value.starts_with("env:");
+}
+
+// Where Xray expects a list it also takes one text, which it splits at the commas.
+bool refers_to_local_resource(string_view text) {
+    return std::ranges::any_of(common::split(text, ','), is_local_reference);
 }
 
 bool is_local_socket(const std::string& member, const json& value) {

@@ -63,6 +63,7 @@ TEST(XrayConfiguration, HostileMembersAreRefused) {
         R"("transport": {"dsSettings": {"path": "C:/x"}})",
         R"("routing": {"rules": [{"domain": ["ext:../../x.dat:tag"]}]})",
         R"("routing": {"rules": [{"ip": ["!ext-ip:x.dat:tag"]}]})",
+        R"("routing": {"rules": [{"domain": "a.example,ext:../../x.dat:tag"}]})",
         R"("dns": {"hosts": {"ext:x.dat:tag": "1.2.3.4"}})",
         R"("dns": {"servers": [{"address": "/run/socket"}]})",
         R"("outbounds": [])",
