@@ -8,6 +8,7 @@
 #include "helper/service/library/killswitch.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/log.h"
+#include "ipc/connection_file.h"
 
 namespace lumrel {
 namespace {
@@ -116,7 +117,7 @@ void add_host_routes(const std::vector<IpAddress>& servers) {
 }
 
 std::string network_record_path() {
-    return tmp_path("network.restore");
+    return tmp_path(ipc::kNetworkRestoreFile);
 }
 
 bool record_network_state(const network_record& addition) {

@@ -1,4 +1,4 @@
-// Snapshots of Windows' adapter list and route table.
+// Readings of IP Helper's lists, route table and interfaces.
 #pragma once
 
 #include <optional>
@@ -17,19 +17,6 @@ std::vector<const Node*> linked(const Node* first) {
     for (; first; first = first->Next) nodes.push_back(first);
     return nodes;
 }
-
-class adapter_list {
-public:
-    // `flags` are those of GetAdaptersAddresses.
-    adapter_list(ULONG family, ULONG flags, ULONG first_size = 16 * 1024);
-
-    ULONG error() const { return error_; }
-    std::vector<const IP_ADAPTER_ADDRESSES*> adapters() const;
-
-private:
-    std::vector<char> buffer_;
-    ULONG error_ = ERROR_BUFFER_OVERFLOW;
-};
 
 // Empty when the table cannot be read.
 std::vector<MIB_IPFORWARD_ROW2> read_routes(ADDRESS_FAMILY family);

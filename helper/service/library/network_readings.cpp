@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/adapter_list.h"
 #include "common/format.h"
 #include "common/registry.h"
 #include "common/utf.h"
@@ -71,8 +72,8 @@ void log_default_routes() {
 std::optional<adapter_identity> adapter_for_address(std::string_view address) {
     const std::optional<common::IpAddress> wanted = parse_without_scope(address);
     if (!wanted) return std::nullopt;
-    const adapter_list list(AF_UNSPEC, kUnicastOnly | GAA_FLAG_SKIP_DNS_SERVER);
-    for (const IP_ADAPTER_ADDRESSES* adapter : list.adapters()) {
+    const common::AdapterList list(AF_UNSPEC, kUnicastOnly | GAA_FLAG_SKIP_DNS_SERVER);
+    for (const IP_ADAPTER_ADDRESSES* adapter : list) {
         for (const auto* unicast : linked(adapter->FirstUnicastAddress)) {
             if (common::to_ip_address(unicast->Address.lpSockaddr) != wanted) continue;
             return adapter_identity{common::to_utf8(adapter->FriendlyName), index_of(*adapter)};
@@ -125,7 +126,7 @@ std::string interface_type_name(DWORD type) {
 }
 
 void log_network_summary() {
-    const adapter_list list(AF_UNSPEC, kUnicastOnly | GAA_FLAG_INCLUDE_GATEWAYS);
+    const common::AdapterList list(AF_UNSPEC, kUnicastOnly | GAA_FLAG_INCLUDE_GATEWAYS);
     if (list.error() != NO_ERROR) {
         lumrel_log(kOrdinary, "Network summary unavailable: GetAdaptersAddresses %lu", list.error());
         return;
@@ -134,7 +135,7 @@ void log_network_summary() {
         HKEY_LOCAL_MACHINE, LR"(SYSTEM\CurrentControlSet\Services\Tcpip\Parameters)", L"IPEnableRouter");
     lumrel_log(kOrdinary,
                "Network summary (IPEnableRouter=%lu; fwd = forwarding, whs = weak host send):", routing.value_or(0));
-    for (const IP_ADAPTER_ADDRESSES* adapter : list.adapters()) {
+    for (const IP_ADAPTER_ADDRESSES* adapter : list) {
         const bool in_use = adapter->OperStatus == IfOperStatusUp || adapter->FirstUnicastAddress;
         if (in_use && adapter->IfType != IF_TYPE_SOFTWARE_LOOPBACK) lumrel_log_line(kOrdinary, describe(*adapter));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/adapter_list.h"
 #include "common/socket.h"
 #include "common/text.h"
 #include "common/utf.h"
@@ -10,7 +11,6 @@
 namespace lumrel {
 namespace {
 
-constexpr ULONG kFirstListSize = 64 * 1024;
 constexpr std::string_view kTunnelAdapterNames[] = {"tap-windows adapter v9", "wintun", "lumrel openvpn"};
 
 bool is_usable(const common::IpAddress& address) {
@@ -67,9 +67,9 @@ DWORD choose_physical_interface(std::span<const adapter_facts> adapters) {
 DWORD physical_default_interface(int family) {
     const ULONG flags =
         GAA_FLAG_INCLUDE_GATEWAYS | GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_ANYCAST;
-    const adapter_list list(family, flags, kFirstListSize);
+    const common::AdapterList list(family, flags);
     std::vector<adapter_facts> adapters;
-    for (const IP_ADAPTER_ADDRESSES* adapter : list.adapters()) adapters.push_back(facts_of(*adapter, family));
+    for (const IP_ADAPTER_ADDRESSES* adapter : list) adapters.push_back(facts_of(*adapter, family));
     return choose_physical_interface(adapters);
 }
 
