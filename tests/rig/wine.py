@@ -103,6 +103,10 @@ class Wine:
             (folder / name).mkdir(parents=True)
         layers = f"lowerdir={wine_template.template()},upperdir={folder}/changes,workdir={folder}/work"
         subprocess.run(["mount", "-t", "overlay", "overlay", "-o", layers, self.prefix], check=True)
+        # Wine links Desktop, Documents and the like to the template's home, which all worlds would then share.
+        for link in filter(Path.is_symlink, list((self.drive_c / "users/root").iterdir())):
+            link.unlink()
+            link.mkdir()
 
     def _words(self, command):
         return [self.windows_path(word) if isinstance(word, Path) else word for word in command]
