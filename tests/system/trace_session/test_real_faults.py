@@ -1,0 +1,39 @@
+"""The analysis names a real fault, made while the connected product traces, for what it is."""
+
+import pytest
+
+from rig import wait_for
+from rig.world import ROUTER_IPV4
+
+SERVER = "203.0.113.100"
+RESULTS_NEEDED = {None: 1, ROUTER_IPV4: 8, SERVER: 34}  # a server's outage is named from 30 s on
+
+
+@pytest.mark.parametrize("silenced, field, event, finding", [
+    (None, " conn=", "server addresses: s1=" + SERVER, "; no outages."),
+    (ROUTER_IPV4, " gw=-", f"! gw {ROUTER_IPV4} stopped answering", "The local network lost packets"),
+    (SERVER, " srv=-", "! srv (all 1 addresses) stopped answering", "none of the VPN server answered, while 1.1.1.1 abroad did"),
+], ids=["nothing", "router", "server"])
+def test_the_analysis_names_what_is_wrong(world, product, silenced, field, event, finding):
+    def recorded():
+        return "".join(file.read_text() for file in product.wine.temp.glob("lumrel/*/trace/connectivity-trace.txt"))
+
+    def results_with(text):
+        return sum(text in line and " intl=" in line for line in recorded().splitlines())
+
+    world.internet.add_address("1.1.1.1", "223.5.5.5")
+    product.settings.set_values(TraceConnectivity=True)
+    window = product.start().sign_in().connect().desktop.window("Trace connectivity")
+    window.child("Start trace").click()
+    wait_for(lambda: results_with(" srv=") >= 2, "the first results")
+    if silenced:
+        world.internet.run("nft", "add table ip fault; add chain ip fault input { type filter hook input priority 0; }; "
+                                  f"add rule ip fault input ip daddr {silenced} drop")
+    wait_for(lambda: results_with(field) >= RESULTS_NEEDED[silenced], f"'{field}' in the trace", timeout=180)
+    window.child("Stop trace").click()
+
+    report = window.wait_for_text("Analysis of")
+    assert event in recorded()
+    assert finding in report
+    assert ("The local network lost" in report) == (silenced == ROUTER_IPV4)
+    assert ("About the line:" in report) == bool(silenced)
