@@ -76,7 +76,7 @@ def test_hostile_or_broken_configurations_start_nothing(computer):
     assert not computer.succeeds(Command.START_CONFIG)
     assert computer.engines.runs == []
 
-    assert computer.add(Kind.OPENVPN, ["remote 203.0.113.99"])
+    assert computer.add(Kind.OPENVPN, ["client", "remote 203.0.113.99"])  # no certificate to trust
     assert not computer.succeeds(Command.START_CONFIG)
     assert "Options error" in computer.text(Command.GET_LOG)
     computer.assert_nothing_is_left()
