@@ -33,6 +33,8 @@ ConnectionDispatcher::ConnectionDispatcher()
     const auto observe = [this](const char* name, const std::function<void()>& reaction) {
         observations_.push_back(std::make_unique<Observation>(name, [reaction](Notification) { reaction(); }));
     };
+    // A new link is announced before its addresses; whichever comes first finds the uplink changed.
+    observe(kNetworkConfigurationLinkDidChange, [this] { handle_network_change(); });
     observe(kNetworkConfigurationAddressesDidChange, [this] { handle_network_change(); });
     observe(kNetworkConfigurationDNSAddressesDidChange, [this] { handle_dns_change(); });
     observe(kNetworkConfigurationProxiesDidChange, [this] { executor_->check_system_proxy(); });
