@@ -14,8 +14,16 @@
 namespace {
 
 constexpr char kQuestionKey[] = "question";
-constexpr std::chrono::seconds kTimeout{15};
 constexpr int kStatusOk = 200;
+
+// How each question is asked. The address services may redirect; the VPN server may be far away and slow to answer.
+struct Manner {
+    unsigned retries;
+    bool follow_redirects;
+    std::chrono::seconds timeout;  // zero leaves the request's own choice
+};
+constexpr Manner kAddressLookup{.retries = 3, .follow_redirects = true, .timeout = std::chrono::seconds{0}};
+constexpr Manner kReachabilityCheck{.retries = 2, .follow_redirects = false, .timeout = std::chrono::seconds{20}};
 
 }  // namespace
 
@@ -43,18 +51,21 @@ void TunnelChecks::check_reachability() {
     ask(Question::reachability, "http://" + std::string(ipc::kTunnelTestAddress) + ":88/");
 }
 
-// One attempt each: a retry would try other proxies and name servers, and so another way than the tunnel.
+// Every attempt goes by the same proxy, or directly, so a retry cannot find another way than the tunnel.
 void TunnelChecks::ask(Question question, const std::string& url) {
     URLRequest url_request{URL(url)};
     if (!url_request.url().valid) return;  // a provider need not offer the look-ups
     url_request.set_header("User-Agent", make_user_agent());
+    const Manner& manner = question == Question::reachability ? kReachabilityCheck : kAddressLookup;
     const auto request = HTTPRequest::create(std::move(url_request), {}, shared_from_this(),
                                              {{kQuestionKey, static_cast<int64_t>(question)}}, queue_,
-                                             /*upstream_proxy_every_attempt=*/false, /*follow_redirects=*/false);
-    request->set_retries(0);
+                                             /*upstream_proxy_every_attempt=*/false, manner.follow_redirects);
+    request->set_retries(manner.retries);
     request->set_proxy(proxy_url_);
-    request->set_timeout(kTimeout);
-    request->set_connect_timeout(kTimeout);
+    if (manner.timeout.count() != 0) {
+        request->set_timeout(manner.timeout);
+        request->set_connect_timeout(manner.timeout);
+    }
     request->start(group_);
 }
 

@@ -83,7 +83,7 @@ def test_every_type_carries_traffic_and_gives_way_to_the_next(world, site):
 
 
 def test_sharing_bypass_rules_and_the_warnings(world, driver, site):
-    TcpServer(world, TUNNEL_TEST_ADDRESS, 88, lambda connection: None)
+    silent = TcpServer(world, TUNNEL_TEST_ADDRESS, 88, lambda connection: None)
     driver("bypass", {"type": "exact_domain", "value": site.name})
     for key in ("BypassVPN", "ShareProxyConnection"):
         driver("set", key, True)
@@ -96,6 +96,7 @@ def test_sharing_bypass_rules_and_the_warnings(world, driver, site):
     assert CLIENT_IPV4 in driver("status")["listeners"]
     assert not is_tunnelled(world, site, f"socks5h://{CLIENT_IPV4}:{PROXY_PORT}")
     wait_for(lambda: driver.posts("VPNReachabilityFailed"))
+    assert len(silent.clients) == 3, "the check gives up after its third attempt"
 
     wait_for(lambda: driver.posts("NetworkConfigurationProxiesDidChange"))
     assert not driver.posts("NetworkUnexpectedProxyChange")
