@@ -81,6 +81,19 @@ def test_launching_minified_needs_the_run_value_and_then_hides_the_window(produc
     assert options.child("Launch when you log in").checked and not product.window.visible
 
 
+def test_the_switch_alert_box_follows_the_question_that_silences_it(product):
+    product.offer(product.shadowsocks_server(), product.sirrow_server()).start().sign_in().connect()
+    product.preferences(GENERAL)
+    product.desktop.xdotool("search", "--name", "^Options$", "windowmove", 800, 0)  # off the main window
+    alert = product.preferences(GENERAL).child("Alert when switching connection while connected")
+    assert alert.checked
+
+    product.choose_server("Berlin")
+    product.dialog("Already connected").child("Do not show this message again").click()
+    product.answer("Already connected", "No")
+    wait_for(lambda: stored(product, "ShowSwitchConnectionAlert") is False and not alert.checked, "the box to follow")
+
+
 def test_rules_are_checked_stored_changed_and_removed(product):
     options = product.start().preferences(BYPASS)
     rules = options.child(kind="ListBox")
