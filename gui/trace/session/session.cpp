@@ -3,16 +3,12 @@
 #include "gui/trace/probes/clocks.h"
 #include "gui/trace/probes/system_facts.h"
 #include "gui/trace/session/logic/session_loop.h"
+#include "gui/trace/session/logic/tick_pacing.h"
 #include "gui/trace/session/logic/trace_format.h"
 #include "gui/trace/session/session_probes.h"
 #include "gui/trace/session/session_system.h"
 
 namespace trace {
-namespace {
-
-constexpr double kTickMs = 1000;
-
-}  // namespace
 
 session::session(session_options options)
     : options_(std::move(options)),
@@ -57,9 +53,9 @@ void session::tick_until_stopped(system_view& system) {
     session_loop loop({files_, probes, system, followers_}, options_.simple_probing);
     loop.start();
     while (!stop_.is_raised()) {
-        const double next_tick_ms = clock_ms() + kTickMs;
+        const double tick_started_ms = clock_ms();
         loop.tick();
-        stop_.wait(std::chrono::milliseconds(static_cast<int64_t>(next_tick_ms - clock_ms())));
+        stop_.wait(rest_after_tick(tick_started_ms, clock_ms()));
     }
 }
 
