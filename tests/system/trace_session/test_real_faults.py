@@ -1,8 +1,10 @@
 """The analysis names a real fault, made while the connected product traces, for what it is."""
 
+import socket
+
 import pytest
 
-from rig import wait_for
+from rig import built, wait_for
 from rig.world import ROUTER_IPV4
 
 SERVER = "203.0.113.100"
@@ -15,11 +17,8 @@ RESULTS_NEEDED = {None: 1, ROUTER_IPV4: 8, SERVER: 34}  # a server's outage is n
     (SERVER, " srv=-", "! srv (all 1 addresses) stopped answering", "none of the VPN server answered, while 1.1.1.1 abroad did"),
 ], ids=["nothing", "router", "server"])
 def test_the_analysis_names_what_is_wrong(world, product, silenced, field, event, finding):
-    def recorded():
-        return "".join(file.read_text() for file in product.wine.temp.glob("lumrel/*/trace/connectivity-trace.txt"))
-
     def results_with(text):
-        return sum(text in line and " intl=" in line for line in recorded().splitlines())
+        return sum(text in line and " intl=" in line for line in recorded(product).splitlines())
 
     world.internet.add_address("1.1.1.1", "223.5.5.5")
     product.settings.set_values(TraceConnectivity=True)
@@ -33,7 +32,33 @@ def test_the_analysis_names_what_is_wrong(world, product, silenced, field, event
     window.child("Stop trace").click()
 
     report = window.wait_for_text("Analysis of")
-    assert event in recorded()
+    assert event in recorded(product)
     assert finding in report
     assert ("The local network lost" in report) == (silenced == ROUTER_IPV4)
     assert ("About the line:" in report) == bool(silenced)
+
+
+BYPASSED = "9.9.9.9"  # an address that the application reaches past the proxy
+
+
+def test_an_application_that_ignores_the_proxy_is_named(world, product):
+    world.internet.add_address("1.1.1.1", "223.5.5.5", BYPASSED)
+    with world.internet.entered():
+        world.keep(socket.create_server((BYPASSED, 443)))  # the kernel completes the connections; nobody needs to accept
+    product.settings.set_values(TraceConnectivity=True)
+    window = product.start().sign_in().connect().desktop.window("Trace connectivity")
+    window.child("Start trace").click()
+    window.wait_for_text(" gw=")
+
+    world.wine.spawn(built("tcp_talker.exe"), BYPASSED)  # it connects directly, whatever the system proxy says
+    wait_for(lambda: f"tcp_talker tcp {BYPASSED} port 443 outside the VPN" in recorded(product),
+             "the application's connection in the trace", timeout=60)
+    window.child("Stop trace").click()
+
+    report = window.wait_for_text("Analysis of")
+    assert f"tcp_talker ignores the system proxy: without TUN mode its traffic to {BYPASSED}" in report
+    assert "does not use the VPN, because TUN mode is off and it ignores the system proxy." in report
+
+
+def recorded(product):
+    return "".join(file.read_text() for file in product.wine.temp.glob("lumrel/*/trace/connectivity-trace.txt"))
