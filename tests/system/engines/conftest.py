@@ -4,6 +4,7 @@ import struct
 import pytest
 
 from rig import wait_for
+from rig.dns_settings import split_dns
 from rig.engines import OPENVPN, OWN_PROGRAMS, TUN2PROXY, XRAY, Engines
 from rig.helper_pipe import Command, Status, text_of
 from rig.helper_service import HelperService
@@ -113,9 +114,7 @@ class Computer:
         assert self.split_dns() == ""
 
     def split_dns(self):
-        rules = r"HKLM\SYSTEM\CurrentControlSet\Services\Dnscache\Parameters\DnsPolicyConfig"
-        listing = self.wine.run("reg", "query", rules, "/s").stdout
-        return listing if "GenericDNSServers" in listing else ""
+        return split_dns(self.wine)
 
 
 @pytest.fixture

@@ -1,39 +1,19 @@
 """DNS and proxy settings: applied, taken back, and recovered after the service has been killed."""
 
 import json
-import socket
 
 import pytest
 
-from rig import registry
+from rig.dns_settings import OLD_DNS, TUN_DNS, USERS_DNS, VPN_DNS, Adapter, vpn_dns_server
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD
-from rig.servers import echo_server
 from rig.vpn_servers import XrayServer
 from rig.world import ROUTER_IPV4
-
-VPN_DNS, USERS_DNS = "203.0.113.53", "192.168.77.53,9.9.9.9"
-INTERFACES = r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces"
-
-
-class Adapter:
-    """Wine's WMI sets no DNS servers, so the helper falls back on the adapter's registry key, once there is one."""
-
-    def __init__(self, wine):
-        self._wine = wine
-        guid = f"{{{socket.if_nametoindex('eth0'):08X}-0000-0000-0000-4E6574446576}}"  # as Wine makes it up
-        self._key = f"{INTERFACES}\\{guid}"
-
-    def set_servers(self, servers):
-        registry.write(self._wine, {self._key: {"NameServer": servers}})
-
-    def servers(self):
-        return registry.read(self._wine, self._key)["NameServer"]
 
 
 @pytest.fixture
 def adapter(world):
-    echo_server(world, VPN_DNS, 53)
+    vpn_dns_server(world)
     return Adapter(world.wine)
 
 
@@ -43,7 +23,7 @@ def test_the_dns_kind_applies_and_reverts_its_servers(computer, adapter):
 
     computer.ask(Command.SET_DNS)
     assert "No adapter took the DNS servers" in computer.service.log()
-    assert not (computer.folder / "OldDNS").exists()
+    assert not (computer.folder / OLD_DNS).exists()
 
     adapter.set_servers(USERS_DNS)
     computer.ask(Command.SET_DNS)
@@ -69,7 +49,7 @@ def test_the_next_claim_undoes_what_a_killed_service_left(computer, adapter):
 
 def test_the_next_claim_ends_an_orphaned_tun_mode(world, computer, adapter):
     computer.connect(Kind.XRAY, [";lumrel settunproxy", json.dumps(XrayServer(world).configuration)])
-    adapter.set_servers(f"198.19.255.53,{USERS_DNS}")
+    adapter.set_servers(f"{TUN_DNS},{USERS_DNS}")
 
     computer.service.kill()
     computer.start_service()

@@ -3,6 +3,7 @@
 import json
 
 from rig import wait_for
+from rig.dns_settings import TUN_DNS
 from rig.engines import TUN2PROXY
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD, shadowsocks_server
@@ -27,7 +28,7 @@ def test_everything_but_the_servers_and_the_bypassed_enters_the_tunnel(world, co
     assert all("dev eth0" in route_to(world, address) for address in (server.address, "10.200.0.1", "10.255.0.2"))
     assert all("wintun" in route_to(world, address) for address in ("10.255.0.1", "2001:db8::1"))
     assert "Beginning #" in (computer.folder / "tun2proxy.log").read_text()
-    for part in (r"cdn.example\0.cdn.example", ROUTER_IPV4, "198.19.255.53"):
+    for part in (r"cdn.example\0.cdn.example", ROUTER_IPV4, TUN_DNS):
         assert part in computer.split_dns()
 
     computer.client.ok(Command.START_HALTMERE)

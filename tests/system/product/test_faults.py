@@ -8,6 +8,7 @@ import pytest
 
 from rig import built, wait_for
 from rig.desktop import MESSAGE_BOX
+from rig.dns_settings import USERS_DNS, VPN_DNS, Adapter, old_dns_records, split_dns, vpn_dns_server
 from rig.minidump import read_crash
 from rig.product import PROGRAM
 from rig.system_proxy import ProxySettings
@@ -74,24 +75,28 @@ def settle(product, button, goal):
     wait_for(step, f"the effect of {button}", timeout=150, interval=1)
 
 
-def carries_traffic(product):
+def carries_traffic(product, adapter):
     asked = product.world.client.run("curl", "-sf", "-m", 5, "-x", "http://127.0.0.1:16005", product.web.url(), check=False)
     shown = any(text.startswith("Connected to ") for text in product.window.texts())
-    return shown and asked.returncode == 0 and asked.stdout != CLIENT_IPV4
+    return shown and asked.returncode == 0 and asked.stdout != CLIENT_IPV4 and adapter.servers() == VPN_DNS
 
 
 @pytest.mark.parametrize("moment", [while_connecting, while_connected, while_disconnecting], ids=lambda f: f.__name__)
 @pytest.mark.parametrize("fault", [lose_gui, lose_helper, lose_engine, lose_server, lose_uplink], ids=lambda f: f.__name__)
 def test_it_recovers(product, fault, moment):
+    adapter = Adapter(product.wine)
+    adapter.set_servers(USERS_DNS)
+    vpn_dns_server(product.world)
     product.system_proxy.write(USERS_PROXY)
-    product.start().sign_in()
+    product.offer(product.shadowsocks_server("amsterdam", f";lumrel dns {VPN_DNS}")).start().sign_in()
     moment(product)
     fault(product)
-    settle(product, "Connect", lambda: carries_traffic(product))
+    settle(product, "Connect", lambda: carries_traffic(product, adapter))
 
     product.quit()
     product.wine.wait_until_gone(DROVEL)
     assert product.system_proxy.read() == USERS_PROXY
+    assert adapter.servers() == USERS_DNS and not split_dns(product.wine) and not old_dns_records(product.wine)
     assert product.settings.configuration()["servers"] and not list(product.settings.folder.glob("*.unreadable"))
 
 

@@ -7,8 +7,8 @@ import pytest
 from rig import wait_for
 from rig.desktop import WM_CLOSE
 from rig.product import ADVANCED
+from rig.trace_window import TITLE, choose_file, start_trace, trace_file
 
-TITLE = "Trace connectivity"
 RICH_EDIT = "RichEdit50W"
 NO_PROGRAM = "No program (an .exe) or folder at this path."
 
@@ -17,24 +17,6 @@ NO_PROGRAM = "No program (an .exe) or folder at this path."
 def window(product):
     product.settings.set_values(TraceConnectivity=True)
     return product.start().desktop.window(TITLE)
-
-
-def start_trace(window):
-    window.child("Start trace").click()
-    window.wait_for_text("Running since ")
-    window.wait_for_text(" gw=")
-
-
-def choose_file(product, title, path):
-    dialog = product.dialog(title)
-    dialog.child(kind="Edit").set_text(path)
-    dialog.activate()
-    product.desktop.press("Return")
-    dialog.wait_until_closed()
-
-
-def trace_file(product):
-    return next(product.wine.drive_c.glob("users/**/connectivity-trace.txt"), None)
 
 
 def test_a_trace_is_recorded_analysed_exported_and_opened_again(product, window):
