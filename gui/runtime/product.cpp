@@ -33,25 +33,31 @@ std::optional<std::string> version_string(const Bytes& resource, const std::wstr
     return wstring_to_utf8({static_cast<const wchar_t*>(value), length});
 }
 
-// The linker's time stamp in the program's PE header.
 std::string read_build_time(const std::wstring& program) {
-    std::array<char, 2048> start{};
+    ProgramStart start{};
     DWORD count = 0;
     const common::Handle file = open_file_shared(program, GENERIC_READ, OPEN_EXISTING);
     if (!file || !ReadFile(file.get(), start.data(), start.size(), &count, nullptr)) return {};
-
-    uint32_t header = 0;
-    std::memcpy(&header, &start[offsetof(IMAGE_DOS_HEADER, e_lfanew)], sizeof header);
-    const size_t stamp = header + offsetof(IMAGE_NT_HEADERS, FileHeader.TimeDateStamp);
-    int32_t seconds = 0;
-    if (stamp + sizeof seconds >= start.size()) return {};
-    std::memcpy(&seconds, &start[stamp], sizeof seconds);
-
-    const std::string time = format_time_utc(seconds * kTimeValuesPerSecond, false, ' ');
-    return time.substr(0, time.rfind(':')) + " +0000";
+    return build_time_from_header(start);
 }
 
 }  // namespace
+
+std::string build_time_from_header(const ProgramStart& start) {
+    // FILETIME counts from 1601, so a header that lies too far in gives its first day rather than no time at all.
+    constexpr TimeValue kFileTimeZero = -11'644'473'600 * kTimeValuesPerSecond;
+    uint32_t header = 0;
+    std::memcpy(&header, &start[offsetof(IMAGE_DOS_HEADER, e_lfanew)], sizeof header);
+    const size_t stamp = size_t{header} + offsetof(IMAGE_NT_HEADERS, FileHeader.TimeDateStamp);
+    int32_t seconds = 0;
+    TimeValue time = kFileTimeZero;
+    if (stamp + sizeof seconds < start.size()) {
+        std::memcpy(&seconds, &start[stamp], sizeof seconds);
+        time = seconds * kTimeValuesPerSecond;
+    }
+    const std::string text = format_time_utc(time, false, ' ');
+    return text.substr(0, text.rfind(':')) + " +0000";
+}
 
 std::optional<ProductInfo> get_product_name_and_version() {
     const std::wstring program = common::program_path();

@@ -1,6 +1,7 @@
 // The product's names and version, and whether the program is on its way out.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -22,3 +23,9 @@ std::optional<ProductInfo> get_product_name_and_version();
 
 // For example "Velquin 1.48.0".
 std::wstring get_product_title();
+
+// The first bytes of a program file, where its PE header lies.
+using ProgramStart = std::array<char, 2048>;
+
+// The linker's time stamp in that header, in UTC, as ProductInfo holds it; Windows only too.
+std::string build_time_from_header(const ProgramStart& start);

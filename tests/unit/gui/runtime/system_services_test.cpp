@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "common/version.h"
 #include "gui/runtime/folders.h"
 #include "gui/runtime/hash.h"
@@ -57,6 +59,28 @@ TEST(Product, ComesFromTheProgramFile) {
     EXPECT_EQ(get_product_title(), L"Velquin " + utf8_to_wstring(common::kProductVersion));
     EXPECT_TRUE(parse_timestamp_text(product->build_time.substr(0, 16))) << product->build_time;
     EXPECT_EQ(product->build_time.substr(16), " +0000");
+}
+
+TEST(Product, TheBuildTimeIsTheHeadersStampOrTheFirstDayOfFileTime) {
+    const struct {
+        uint32_t header;  // where the PE header begins
+        int32_t stamp;    // seconds since 1970, eight bytes into it
+        const char* time;
+    } cases[] = {
+        {128, 1'772'525'100, "2026-03-03 08:05 +0000"},
+        {2035, 86'400, "1970-01-02 00:00 +0000"},  // the last offset whose stamp still lies in the bytes read
+        {2036, 86'400, "1601-01-01 00:00 +0000"},
+        {0xFFFF'FFF8, 86'400, "1601-01-01 00:00 +0000"},
+        {64, -86'400, "1969-12-31 00:00 +0000"},
+    };
+    for (const auto& each : cases) {
+        ProgramStart start{};
+        std::memcpy(&start[60], &each.header, sizeof each.header);
+        if (size_t{each.header} + 12 < start.size()) {
+            std::memcpy(&start[each.header + 8], &each.stamp, sizeof each.stamp);
+        }
+        EXPECT_EQ(build_time_from_header(start), each.time) << each.header;
+    }
 }
 
 }  // namespace
