@@ -12,18 +12,27 @@ from .build import build, prepare
 from .shell import BUILD, CACHE, JOBS, ROOT, Failure, run, say
 
 GUI_LAYERS = ["runtime", "settings", "api", "helperclient", "connection", "winui", "preferences", "trace", "shell"]
+TOOLS = ["faultsnap", "mailbag", "tunshim", "twinrun"]
+HELPER_LIBRARY = ["ipc", "helper/service/library"]
 
-# What each part of the product may include, beside itself and common/.
+# What each part of the product may include, beside itself and common/. A file belongs to the longest part that holds
+# it, and each tool is a program of its own.
 MAY_INCLUDE = {
     "common": [],
     "ipc": [],
-    "helper": ["ipc"],
+    "helper/service/library": ["ipc"],
+    "helper/service": HELPER_LIBRARY,
+    "helper/engines": HELPER_LIBRARY,
+    "helper/service/library/router": [*HELPER_LIBRARY, "helper/engines"],
+    "helper": [*HELPER_LIBRARY, "helper/service", "helper/engines", "helper/service/library/router"],
     "killswitch": [],
     "proxy": [],
-    "tools": [],
+    **{f"tools/{tool}": [] for tool in TOOLS},
     **{f"gui/{layer}": ["ipc", *(f"gui/{lower}" for lower in GUI_LAYERS[:index])]
        for index, layer in enumerate(GUI_LAYERS)},
 }
+TESTS = ("tests/", "bench/")
+UNIT_TESTS = "tests/unit/"
 
 MINGW_HEADERS = "/usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++"
 CLEAN_MARKS = CACHE / "tidy"
@@ -48,7 +57,7 @@ def _lint(arguments):
     if subprocess.run(["clang-format-14", "--dry-run", "--Werror", *sources]).returncode != 0:
         raise Failure("some files are not formatted")
     product = [source for source in sources if _part_of(source)]
-    _check_includes(product)
+    _check_includes(product, [source for source in sources if source.startswith(TESTS)])
     build("windows")  # for the generated headers
     _tidy(product)
 
@@ -60,18 +69,37 @@ def _sources(folders):
 
 
 def _part_of(path):
-    return next((part for part in MAY_INCLUDE if path.startswith(part + "/")), None)
+    return max((part for part in MAY_INCLUDE if path.startswith(part + "/")), key=len, default=None)
 
 
 def _includes(source):
-    return re.findall(r'^#include "(.+)"', (ROOT / source).read_text(), re.MULTILINE)
+    return re.findall(r'^\s*#\s*include\s*"(.+)"', (ROOT / source).read_text(), re.MULTILINE)
 
 
-def _check_includes(sources):
-    wrong = [f"{source} includes {header}" for source in sources for header in _includes(source)
-             if _part_of(header) not in ("common", _part_of(source), *MAY_INCLUDE[_part_of(source)])]
+def _allowed(part):
+    return {"common", part, *MAY_INCLUDE[part]}
+
+
+def _check_includes(product, tests):
+    wrong = [f"{source} includes {header}" for source in product for header in _includes(source)
+             if _part_of(header) not in _allowed(_part_of(source))]
+    wrong += [problem for source in tests for problem in _test_problems(source)]
     if wrong:
         raise Failure("includes against the layering:\n" + "\n".join(wrong))
+
+
+def _test_problems(source):
+    """A test stands on one part: the one its folder mirrors, or else one that may include all the others it uses."""
+    headers = [header for header in _includes(source) if _part_of(header)]
+    parts = {_part_of(header) for header in headers}
+    if not parts:
+        return []
+    subject = _part_of(source.removeprefix(UNIT_TESTS)) if source.startswith(UNIT_TESTS) else None
+    if subject is None:
+        subject = next((part for part in sorted(parts) if parts <= _allowed(part)), None)
+        if subject is None:
+            return [f"{source} includes parts that no one part may include: {', '.join(sorted(parts))}"]
+    return [f"{source} includes {header}" for header in headers if _part_of(header) not in _allowed(subject)]
 
 
 def _tidy(sources):
