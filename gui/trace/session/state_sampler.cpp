@@ -9,12 +9,13 @@
 #include "gui/settings/model/connection.h"
 #include "gui/settings/model/server.h"
 #include "gui/trace/session/logic/connection_texts.h"
+#include "ipc/payloads.h"
 
 namespace trace {
 namespace {
 
 // The programs of this logon session, and the engines of the helper's owner.
-constexpr uint32_t kTcpStatsScope = 3;
+constexpr uint32_t kTcpStatsScope = ipc::kTcpStatsOwnSession | ipc::kTcpStatsEngines;
 
 void read_controller(const ConnectionController& controller, connection_snapshot& snapshot) {
     snapshot.tun = controller.uses_tun_mode();

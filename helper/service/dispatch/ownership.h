@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "helper/service/client_identity.h"
+#include "ipc/payloads.h"
 
 namespace helper {
 
@@ -28,7 +29,11 @@ bool owner_logoff_resets(const Owner& owner, uint32_t logon_session);
 bool session_change_is_logoff(uint32_t event_type);
 
 // The values are the bits of an ENABLE_TCP_STATS request that ask for them.
-enum class TcpStatsScope : uint32_t { none = 0, own_session = 1, engines = 2 };
+enum class TcpStatsScope : uint32_t {
+    none = 0,
+    own_session = ipc::kTcpStatsOwnSession,
+    engines = ipc::kTcpStatsEngines
+};
 
 TcpStatsScope tcp_stats_access(uint32_t process_logon_session, bool in_service_folder, const Owner& owner,
                                const ClientIdentity& caller);
