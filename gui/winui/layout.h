@@ -17,7 +17,6 @@ struct anchors {
 
 inline constexpr anchors kFill{true, true, true, true};
 inline constexpr anchors kAlongTop{true, true, true, false};
-inline constexpr anchors kAlongBottom{true, false, true, true};
 inline constexpr anchors kTopRight{false, true, true, false};
 inline constexpr anchors kBottomLeft{true, false, false, true};
 inline constexpr anchors kBottomRight{false, false, true, true};

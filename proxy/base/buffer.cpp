@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "proxy/base/parsing.h"
-
 namespace drovel {
 
 char* Buffer::prepare(size_t count) {
@@ -48,15 +46,6 @@ std::string Buffer::take(size_t count) {
     std::string bytes(view().substr(0, count));
     consume(count);
     return bytes;
-}
-
-std::optional<std::string> Buffer::take_line() {
-    std::string_view rest = view();
-    const auto line = next_line(rest);
-    if (!line) return std::nullopt;
-    std::string text(*line);
-    consume(size() - rest.size());
-    return text;
 }
 
 }  // namespace drovel

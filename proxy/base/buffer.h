@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +27,6 @@ public:
     void clear();
 
     std::string take(size_t count);
-
-    // The next line without its LF or CR LF, when it is complete.
-    std::optional<std::string> take_line();
 
 private:
     std::unique_ptr<char[]> storage_;

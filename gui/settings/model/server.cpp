@@ -84,10 +84,6 @@ bool Server::reachability_check() const {
     return read(attributes_.reachability_check);
 }
 
-bool Server::name_precedes(const Server& other) const {
-    return read(attributes_.name) < other.read(other.attributes_.name);
-}
-
 void Server::set_id(std::string id) {
     write(id_, std::move(id));
 }

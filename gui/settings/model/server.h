@@ -54,8 +54,6 @@ public:
     int64_t update_interval() const;  // seconds
     bool preferred() const;
     bool reachability_check() const;
-    // Whether this server's name comes first, comparing the bytes of their UTF-8.
-    bool name_precedes(const Server& other) const;
 
     void set_id(std::string id);
     void set_name(std::wstring_view name);

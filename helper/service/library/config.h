@@ -43,7 +43,7 @@ struct config_ops {
     attempt wait_connected = fail;
 };
 
-// What a kind keeps for itself; see kind_state_of.
+// What a kind keeps for itself, in `lumrel_config::state`.
 struct kind_state {
     virtual ~kind_state() = default;
 };
@@ -79,13 +79,6 @@ struct lumrel_config : config_contents {
 
     ~lumrel_config();
 };
-
-// Makes the state at its first use. A kind always asks for the same type.
-template <typename State>
-State& kind_state_of(lumrel_config& config) {
-    if (!config.state) config.state = std::make_unique<State>();
-    return static_cast<State&>(*config.state);
-}
 
 // A record with its kind's operations, in no database.
 std::shared_ptr<lumrel_config> config_new(ConnectionKind kind);
