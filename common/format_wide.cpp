@@ -4,14 +4,6 @@
 
 namespace common {
 
-std::wstring format_wide(const wchar_t* pattern, ...) {
-    va_list arguments;
-    va_start(arguments, pattern);
-    std::wstring text = vformat_wide(pattern, arguments);
-    va_end(arguments);
-    return text;
-}
-
 // MinGW's own swprintf reads %s as narrow, so this goes to the Microsoft runtime's functions.
 std::wstring vformat_wide(const wchar_t* pattern, va_list arguments) {
     va_list copy;

@@ -20,14 +20,6 @@ std::wstring to_glibc_format(std::wstring pattern) {
 
 }  // namespace
 
-std::wstring format_wide(const wchar_t* pattern, ...) {
-    va_list arguments;
-    va_start(arguments, pattern);
-    std::wstring text = vformat_wide(pattern, arguments);
-    va_end(arguments);
-    return text;
-}
-
 std::wstring vformat_wide(const wchar_t* pattern, va_list arguments) {
     constexpr size_t kLongestText = 1 << 24;
     const std::wstring format = to_glibc_format(pattern);
