@@ -15,6 +15,7 @@
 #include "gui/api/account/timing_rules.h"
 #include "gui/api/protocol/protocol_delegate.h"
 #include "gui/runtime/dispatch_group.h"
+#include "gui/runtime/locked_field.h"
 #include "gui/settings/stored_account.h"
 
 class LumrelProtocol;
@@ -102,14 +103,12 @@ private:
 
     template <typename Value>
     Value read(const Value& field) const {
-        const std::lock_guard lock(state_lock_);
-        return field;
+        return read_locked(state_lock_, field);
     }
 
     template <typename Value>
     void write(Value& field, Value value) {
-        const std::lock_guard lock(state_lock_);
-        field = std::move(value);
+        write_locked(state_lock_, field, std::move(value));
     }
 
     // api_server.cpp

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/runtime/locked_field.h"
 #include "gui/runtime/transfer_rate_meter.h"
 #include "gui/settings/model/address_families.h"
 #include "gui/settings/model/connection_control.h"
@@ -121,14 +122,12 @@ private:
 
     template <typename Value>
     Value read(const Value& field) const {
-        const std::lock_guard lock(mutex_);
-        return field;
+        return read_locked(mutex_, field);
     }
 
     template <typename Value>
     void write(Value& field, Value value) {
-        const std::lock_guard lock(mutex_);
-        std::swap(field, value);  // the old value is destroyed outside the lock
+        write_locked(mutex_, field, std::move(value));
     }
 
     void load_type(const nlohmann::json& stored);

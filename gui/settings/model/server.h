@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/runtime/locked_field.h"
 #include "gui/settings/model/connection.h"
 #include "gui/settings/model/remote_endpoint.h"
 #include "gui/settings/model/server_owner.h"
@@ -95,14 +96,12 @@ private:
 
     template <typename Value>
     Value read(const Value& field) const {
-        const std::lock_guard lock(attribute_mutex_);
-        return field;
+        return read_locked(attribute_mutex_, field);
     }
 
     template <typename Value>
     void write(Value& field, Value value) {
-        const std::lock_guard lock(attribute_mutex_);
-        field = std::move(value);
+        write_locked(attribute_mutex_, field, std::move(value));
     }
 
     ConnectionList take_connections();
