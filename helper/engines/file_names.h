@@ -3,15 +3,9 @@
 
 #include <string_view>
 
-namespace lumrel {
+#include "helper/service/library/program_names.h"
 
-// In the service's folder.
-inline constexpr std::string_view kDrovelProgram = "com.zembric.drovel.exe";
-inline constexpr std::string_view kOpenVpnProgram = "com.zembric.openvpn.exe";
-inline constexpr std::string_view kTun2proxyProgram = "com.zembric.tun2proxy.exe";
-inline constexpr std::string_view kTunshimProgram = "com.zembric.tunshim.exe";
-inline constexpr std::string_view kTwinrunProgram = "com.zembric.twinrun.exe";
-inline constexpr std::string_view kXrayProgram = "com.zembric.xray.exe";
+namespace lumrel {
 
 // In the tmp dir, while an engine runs.
 inline constexpr std::string_view kOpenVpnFile = "openvpn.ovpn";

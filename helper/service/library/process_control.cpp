@@ -7,6 +7,7 @@
 #include "helper/service/library/library.h"
 #include "helper/service/library/log.h"
 #include "helper/service/library/paths.h"
+#include "helper/service/library/program_names.h"
 #include "helper/service/library/system.h"
 
 namespace lumrel {
@@ -17,8 +18,6 @@ using namespace std::chrono_literals;
 constexpr UINT kWindowMessageLimitMs = 1500;
 constexpr UINT kExitCodeOfLeftOvers = 9;
 constexpr auto kTimeForAdapterToGo = 3s;
-constexpr char kOpenVpnImage[] = "com.zembric.openvpn.exe";
-constexpr char kTun2proxyImage[] = "com.zembric.tun2proxy.exe";
 
 bool is_active(HANDLE process) {
     DWORD code = 0;
@@ -114,11 +113,11 @@ void terminate_engine_programs() {
 
     // The program known as OpenVPN is tunshim, whose child would outlive it.
     kill_program(programs().openvpn);
-    if (!programs().openvpn.empty()) kill_processes_by_image_name(kOpenVpnImage);
+    if (!programs().openvpn.empty()) kill_processes_by_image_name(kOpenVpnProgram);
 
     kill_program(programs().xray);
     const bool tun_mode_possible = !programs().xray.empty() || !programs().drovel.empty();
-    if (tun_mode_possible && kill_processes_by_image_name(kTun2proxyImage)) lumrel_msleep(kTimeForAdapterToGo);
+    if (tun_mode_possible && kill_processes_by_image_name(kTun2proxyProgram)) lumrel_msleep(kTimeForAdapterToGo);
     kill_program(programs().drovel);
 }
 
