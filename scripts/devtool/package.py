@@ -55,12 +55,16 @@ def _package(arguments):
         raise Failure("--certificate and --key go together")
     if arguments.outside and not arguments.outside.is_dir():
         raise Failure(f"{arguments.outside} is no folder")
+    # Checked before the old package is cleared away, which signing would otherwise fail after.
+    for file in filter(None, (arguments.certificate, arguments.key)):
+        if not file.is_file():
+            raise Failure(f"{file} is no file")
     prepare("package")
     build("windows")
     build("windows32")
     signer = arguments.certificate and Signer(arguments.certificate, arguments.key, arguments.timestamp_url)
     installer = make_package(BUILD / "package", arguments.outside, signer)
-    say(f"Made {installer} and {installer.with_suffix('.zip').name}")
+    say(f"Made {installer} and {installer.with_suffix('.zip').name}, with the programs' symbols in symbols/")
     if not signer:
         say("Not signed: the helper service will serve every program of every local user")
     for line in missing_outside(installer.with_name("Velquin")):
