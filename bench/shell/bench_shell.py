@@ -1,12 +1,11 @@
 """The main window with many servers, and the cost of the GUI and the helper while connected and over many connects."""
 
-import os
 import statistics
 import time
-from pathlib import Path
 
 from rig import built, helper_service, wait_for
 from rig.product import PROGRAM, Command
+from rig.usage import private_kib, processor_seconds
 
 WATCHED = (PROGRAM, helper_service.PROGRAM)
 IDLE_SECONDS = 20
@@ -22,9 +21,9 @@ def bench_the_server_list_grows_linearly(wine):
 
 def bench_an_idle_connection_costs_little(product):
     product.start().sign_in().connect().wait_for_log("The VPN server answers through the tunnel")
-    before = {name: processor_seconds(product, name) for name in WATCHED}
+    before = {name: processor_seconds(product.wine, name) for name in WATCHED}
     time.sleep(IDLE_SECONDS)
-    shares = {name: (processor_seconds(product, name) - before[name]) / IDLE_SECONDS for name in WATCHED}
+    shares = {name: (processor_seconds(product.wine, name) - before[name]) / IDLE_SECONDS for name in WATCHED}
     print("\nconnected and idle: " + ", ".join(f"{name} {share:.2%} of a core" for name, share in shares.items()))
     assert sum(shares.values()) < 0.02
 
@@ -35,7 +34,7 @@ def bench_memory_stays_flat(product):
         for caption in ["Disconnect", "Connect"] * connects:
             product.command(Command.TOGGLE_CONNECTION)
             wait_for(lambda: button.text == caption and button.enabled, f"the button to say {caption}")
-        return {name: private_kib(product, name) for name in WATCHED}
+        return {name: private_kib(product.wine, name) for name in WATCHED}
 
     button = product.start().sign_in().connect_button
     samples = [memory_after(connects) for connects in [1, *[CONNECTS_PER_ROUND] * ROUNDS]]
@@ -43,17 +42,3 @@ def bench_memory_stays_flat(product):
         sizes = [sample[name] for sample in samples]
         print(f"\n{name}, KiB after every {CONNECTS_PER_ROUND} connects: {sizes}")
         assert statistics.median(after - before for before, after in zip(sizes, sizes[1:])) < FLAT_KIB_PER_ROUND
-
-
-def processor_seconds(product, name):
-    user, system = facts_of(product, name, "stat").rpartition(")")[2].split()[11:13]
-    return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
-
-
-def private_kib(product, name):
-    return int(facts_of(product, name, "status").partition("RssAnon:")[2].split()[0])
-
-
-def facts_of(product, name, file):
-    (pid,) = product.wine.process_ids(name)
-    return Path(f"/proc/{pid}/{file}").read_text()
