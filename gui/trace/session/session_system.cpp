@@ -6,12 +6,29 @@
 #include "gui/trace/session/connectivity_trace.h"
 #include "gui/trace/session/state_sampler.h"
 
+#include <utility>
+
 namespace trace {
 namespace {
 
 constexpr std::chrono::seconds kSamplingInterval{2};
 constexpr std::chrono::seconds kFirstSampleLimit{5};
 constexpr std::chrono::milliseconds kFirstSamplePoll{100};
+// What a tick may wait for a reading: it writes its result line after the routes and before the sockets.
+constexpr std::chrono::milliseconds kRoutePatience{100};
+constexpr std::chrono::milliseconds kSocketPatience{250};
+
+uplink_facts uplink_of(const NetworkMonitor* monitor) {
+    if (!monitor) return {};
+    const PrimaryRouteInfo route = monitor->primary_route_info();
+    const uint64_t luid = route.ipv4_luid != 0 ? route.ipv4_luid : route.ipv6_luid;
+    return {.name = route.ipv4_interface_name.empty() ? route.ipv6_interface_name : route.ipv4_interface_name,
+            .ipv4 = route.ipv4_address,
+            .ipv6 = route.ipv6_address,
+            .gateway = monitor->gateway_ipv4(),
+            .luid = luid,
+            .if_index = interface_index_of_luid(luid)};
+}
 
 server_socket describe(const tcp_connection& row, std::string address) {
     server_socket socket{std::move(address), row.local_port, row.pid};
@@ -28,7 +45,12 @@ server_socket describe(const tcp_connection& row, std::string address) {
 
 }  // namespace
 
-session_system::session_system(const stop_signal& stop) : stop_(stop), sampler_([this] { keep_sampling(); }) {}
+session_system::session_system(const stop_signal& stop)
+    : stop_(stop),
+      servers_([this] { return read_servers(); }, kSocketPatience, kFirstSampleLimit),
+      uplink_([] { return uplink_of(NetworkMonitor::instance()); }, kRoutePatience, kFirstSampleLimit),
+      tunnel_([] { return default_route_via_tunnel(); }, kRoutePatience, kFirstSampleLimit),
+      sampler_([this] { keep_sampling(); }) {}
 
 void session_system::keep_sampling() {
     state_sampler sampler;
@@ -58,16 +80,7 @@ std::string session_system::attention_focus() const {
 }
 
 uplink_facts session_system::uplink() const {
-    const NetworkMonitor* monitor = NetworkMonitor::instance();
-    if (!monitor) return {};
-    const PrimaryRouteInfo route = monitor->primary_route_info();
-    const uint64_t luid = route.ipv4_luid != 0 ? route.ipv4_luid : route.ipv6_luid;
-    return {.name = route.ipv4_interface_name.empty() ? route.ipv6_interface_name : route.ipv4_interface_name,
-            .ipv4 = route.ipv4_address,
-            .ipv6 = route.ipv6_address,
-            .gateway = monitor->gateway_ipv4(),
-            .luid = luid,
-            .if_index = interface_index_of_luid(luid)};
+    return uplink_.get();
 }
 
 std::string session_system::wifi(uint64_t luid) const {
@@ -78,20 +91,41 @@ std::vector<common::IpAddress> session_system::look_up(const std::string& host) 
     return look_up_host(host, SOCK_STREAM).value_or(std::vector<common::IpAddress>{});
 }
 
-// This process's own connections to the server are the trace's probes.
+// The reading may be older than the question, and then may lack a newly asked address for a pass.
 std::vector<server_socket> session_system::sockets_to(const std::set<std::string>& addresses) const {
-    std::vector<server_socket> sockets;
-    if (addresses.empty()) return sockets;
-    for (const tcp_connection& row : established_tcp()) {
-        std::string address = address_text(row.remote);
-        if (row.pid != GetCurrentProcessId() && addresses.contains(address))
-            sockets.push_back(describe(row, std::move(address)));
+    if (addresses.empty()) return {};
+    {
+        const std::lock_guard lock(mutex_);
+        server_addresses_ = addresses;
     }
-    return sockets;
+    server_reading reading = servers_.get();
+    pending_retransmissions_ = reading.retransmissions;
+    std::erase_if(reading.sockets, [&](const server_socket& socket) { return !addresses.contains(socket.address); });
+    return std::move(reading.sockets);
 }
 
 uint64_t session_system::retransmissions() const {
-    return retransmitted_segments();
+    if (const auto taken = std::exchange(pending_retransmissions_, std::nullopt)) return *taken;
+    return servers_.get().retransmissions;
+}
+
+// This process's own connections to the server are the trace's probes.
+session_system::server_reading session_system::read_servers() const {
+    std::set<std::string> addresses;
+    {
+        const std::lock_guard lock(mutex_);
+        addresses = server_addresses_;
+    }
+    server_reading reading;
+    if (!addresses.empty()) {
+        for (const tcp_connection& row : established_tcp()) {
+            std::string address = address_text(row.remote);
+            if (row.pid != GetCurrentProcessId() && addresses.contains(address))
+                reading.sockets.push_back(describe(row, std::move(address)));
+        }
+    }
+    reading.retransmissions = retransmitted_segments();
+    return reading;
 }
 
 }  // namespace trace

@@ -1,12 +1,15 @@
-// The real computer as a session sees it, with a thread that samples the connection's state every two seconds.
+// The real computer as a session sees it, with a thread that samples the connection's state every two seconds, and
+// threads that read the socket table, the uplink and the routes for the loop.
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "common/socket.h"
 #include "gui/trace/session/logic/session_world.h"
 #include "gui/trace/session/stop_signal.h"
+#include "gui/trace/session/timely_reading.h"
 
 namespace trace {
 
@@ -20,19 +23,33 @@ public:
     std::string attention_focus() const override;
 
     uplink_facts uplink() const override;
-    tunnel_route tunnel() const override { return default_route_via_tunnel(); }
+    tunnel_route tunnel() const override { return tunnel_.get(); }
     std::string wifi(uint64_t luid) const override;
     std::vector<common::IpAddress> look_up(const std::string& host) const override;
     std::vector<server_socket> sockets_to(const std::set<std::string>& addresses) const override;
     uint64_t retransmissions() const override;
 
 private:
+    // The engine's connections to the server addresses last asked for, and the retransmissions of all TCP.
+    struct server_reading {
+        std::vector<server_socket> sockets;
+        uint64_t retransmissions = 0;
+    };
+
     void keep_sampling();
+    server_reading read_servers() const;
 
     const stop_signal& stop_;
     common::Winsock winsock_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards the next two
     std::optional<state_sample> sample_;
+    mutable std::set<std::string> server_addresses_;
+    // Taken by sockets_to for the retransmissions that the same pass asks for next.
+    mutable std::optional<uint64_t> pending_retransmissions_;
+
+    mutable timely_reading<server_reading> servers_;
+    mutable timely_reading<uplink_facts> uplink_;
+    mutable timely_reading<tunnel_route> tunnel_;
     std::jthread sampler_;  // last, so that it is joined before the rest goes
 };
 
