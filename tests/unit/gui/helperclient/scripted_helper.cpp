@@ -129,11 +129,12 @@ void ScriptedHelper::receive(const Frame& frame) {
 std::optional<DWORD> ScriptedHelper::finish(HANDLE pipe, BOOL started, OVERLAPPED& operation) {
     if (!started && GetLastError() != ERROR_IO_PENDING) return std::nullopt;
     const HANDLE events[] = {operation.hEvent, stop_.get(), hang_up_.get()};
-    if (WaitForMultipleObjects(std::size(events), events, FALSE, INFINITE) != WAIT_OBJECT_0) {
-        CancelIoEx(pipe, &operation);
-    }
+    const bool told_to_end = WaitForMultipleObjects(std::size(events), events, FALSE, INFINITE) != WAIT_OBJECT_0;
+    if (told_to_end) CancelIoEx(pipe, &operation);
     DWORD count = 0;
-    if (!GetOverlappedResult(pipe, &operation, &count, TRUE)) return std::nullopt;
+    const bool done = GetOverlappedResult(pipe, &operation, &count, TRUE);  // also waits for the cancel
+    // An operation that completed just as the hang-up came would otherwise swallow it.
+    if (!done || told_to_end) return std::nullopt;
     return count;
 }
 
