@@ -22,3 +22,8 @@ def choose_file(product, title, path):
 def trace_file(product):
     """The trace that is being or has been recorded, until it is exported or cleared."""
     return next(product.wine.drive_c.glob("users/**/connectivity-trace.txt"), None)
+
+
+def trace_folder(product):
+    """Where the trace is kept; not made before the first trace."""
+    return product.wine.temp / "lumrel/Morvane/trace"

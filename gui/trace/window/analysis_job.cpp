@@ -44,6 +44,6 @@ AnalysisResult analyse_for_window(const std::wstring& export_path, const std::st
 std::wstring app_chooser_text(const trace::app_summary& app) {
     const std::string counts = app.troubled > 0 ? std::to_string(app.troubled) + " of " +
                                                       std::to_string(app.connections) + " destinations with trouble"
-                                                : trace::count_text(app.connections, "destination", "destinations");
+                                                : trace::count_text(app.connections, " destination", " destinations");
     return utf8_to_wstring(app.name) + L" — " + utf8_to_wstring(counts);
 }

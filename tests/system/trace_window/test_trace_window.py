@@ -7,7 +7,7 @@ import pytest
 from rig import wait_for
 from rig.desktop import WM_CLOSE
 from rig.product import ADVANCED
-from rig.trace_window import TITLE, choose_file, start_trace, trace_file
+from rig.trace_window import TITLE, choose_file, start_trace, trace_file, trace_folder
 
 RICH_EDIT = "RichEdit50W"
 NO_PROGRAM = "No program (an .exe) or folder at this path."
@@ -109,3 +109,35 @@ def test_simple_probing_is_turned_on_only_when_confirmed(product, window):
     wait_for(lambda: box.checked, "the box to be checked")
     start_trace(window)
     product.wait_for_log("Connectivity trace started with simple probing")
+
+
+# Apps of a stopped trace, and what the chooser lists for them.
+APPS_TRACE = """=== Connectivity trace started 2024-03-05 23:59:45 +0100 ===
+# trace format: 3
+23:59:45.000 # connection: "Tokyo" xray connected
+23:59:50.000 - browser tcp 192.0.2.1 port 443 through the system proxy, after 5.0 s: counts unknown
+23:59:51.000 ! mailer tcp 192.0.2.2 port 443 through the system proxy, after 5.0 s: counts unknown
+23:59:52.000 ! mailer tcp 192.0.2.3 port 443 through the system proxy, after 5.0 s: counts unknown
+=== Connectivity trace stopped 2024-03-05 23:59:55 +0100 ===
+"""
+APP_ITEMS = ["Not sure", "mailer — 2 of 2 destinations with trouble", "browser — 1 destination"]
+
+
+
+def test_the_chosen_app_is_analysed_and_exported(product):
+    trace_folder(product).mkdir(parents=True)
+    (trace_folder(product) / "connectivity-trace.txt").write_text(APPS_TRACE)
+    product.settings.set_values(TraceConnectivity=True)
+    window = product.start().desktop.window(TITLE)
+    chooser = window.child(kind="ComboBox")
+    wait_for(lambda: chooser.items() == APP_ITEMS, "the apps of the trace")
+
+    chooser.click()
+    product.desktop.press("Down", "Down", "Return")
+    window.wait_for_text("Analysis of the connectivity trace, for browser")
+    window.child("Export trace").click()
+    choose_file(product, "Export trace", r"C:\sent")
+    window.wait_for_text(r"Exported to C:\sent.zip")
+    with zipfile.ZipFile(product.wine.drive_c / "sent.zip") as archive:
+        assert archive.read("analysis.txt").decode().startswith("Analysis of the connectivity trace, for browser")
+
