@@ -92,6 +92,12 @@ class Window:
     def wait_until_closed(self):
         wait_for(lambda: not self.visible, "the window to close")
 
+    @property
+    def focus(self):
+        """The control that has the keyboard focus in this window's thread, or None."""
+        handle = self._ask("focus")
+        return Window(self.desktop, handle) if handle else None
+
     def items(self):
         """The entries of a combo box or list box."""
         return self._ask("list_items" if self.kind.lower() == "listbox" else "combo_items")

@@ -27,3 +27,7 @@ def trace_file(product):
 def trace_folder(product):
     """Where the trace is kept; not made before the first trace."""
     return product.wine.temp / "lumrel/Morvane/trace"
+
+
+def focus_button(window):
+    return next(button for button in window.children(kind="Button") if button.text.startswith("Attention focus: "))

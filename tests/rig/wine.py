@@ -17,6 +17,12 @@ PROGRAM_FOLDER = "Program Files/Velquin"
 # Displays of one number compile their keymaps into one file, and those that start together would lose it to each other.
 WITH_OWN_KEYMAP_FOLDER = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs keymaps /var/lib/xkb && exec "$@"', "sh"]
 
+MAKE_SHORTCUT = """
+var link = new ActiveXObject("WScript.Shell").CreateShortcut(WScript.Arguments(0));
+link.TargetPath = WScript.Arguments(1);
+link.Save();
+"""
+
 
 class Wine:
     """`display` holds the environment variables of a display to use in place of a virtual one."""
@@ -62,6 +68,14 @@ class Wine:
             result.stdout, result.stderr = (_contents(file, options.get("text", True)) for file in (stdout, stderr))
         assert not check or result.returncode == 0, f"{command} gave {result.returncode}: {result.stdout}{result.stderr}"
         return result
+
+    def make_shortcut(self, shortcut, target):
+        """Writes a .lnk file, both paths Paths in the prefix, as the shell of Windows does."""
+        shortcut.parent.mkdir(parents=True, exist_ok=True)
+        with tempfile.NamedTemporaryFile("w", dir=self.drive_c, suffix=".js") as script:
+            script.write(MAKE_SHORTCUT)
+            script.flush()
+            self.run("wscript", "//nologo", Path(script.name), shortcut, target, check=True)
 
     def spawn(self, *command, env=None, **options):
         """Starts a Windows program in the background; see Host.spawn."""

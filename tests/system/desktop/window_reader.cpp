@@ -52,6 +52,13 @@ json list_windows(HWND parent) {
     return found;
 }
 
+// The control that has the keyboard focus in the window's thread, or 0.
+uintptr_t focus_of(HWND window) {
+    GUITHREADINFO thread{sizeof thread};
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread)) return 0;
+    return reinterpret_cast<uintptr_t>(thread.hwndFocus);
+}
+
 json list_items(HWND window, UINT count_message, UINT text_message) {
     json items = json::array();
     for (LRESULT index = 0, count = send(window, count_message); index < count; ++index) {
@@ -79,6 +86,7 @@ json answer(const json& request) {
     if (action == "set_text") return send(window, WM_SETTEXT, 0, text.c_str());
     if (action == "post") return PostMessageW(window, message, wparam, lparam);
     if (action == "raise") return SetForegroundWindow(GetAncestor(window, GA_ROOT));
+    if (action == "focus") return focus_of(window);
     if (action == "is_in_front") return GetForegroundWindow() == GetAncestor(window, GA_ROOT);
     return send(window, message, wparam, lparam);
 }
