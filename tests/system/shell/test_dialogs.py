@@ -32,11 +32,11 @@ def test_a_wrong_clock_is_told_when_it_turns_wrong_either_way(product):
         product.command(Command.UPDATE_CONFIGURATION)
         product.wait_for_log("Done fetching configuration", count + 1)
 
-    product.start().sign_in()
     product.api.clock_offset = 2 * 3600 + 3 * 60  # the provider's servers are ahead
-    update()
+    product.start().window.child("Login")  # told already while signing in, where it hinders most
     assert product.dialog(CLOCK_TITLE).texts().count(clock_text("2 hours 3 minutes behind")) == 1
     product.answer(CLOCK_TITLE, "OK")
+    product.sign_in()
     update()  # still as wrong: nothing new to tell
     assert not product.desktop.find_all(CLOCK_TITLE)
 
