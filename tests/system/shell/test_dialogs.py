@@ -4,6 +4,7 @@ import time
 
 from rig import wait_for
 from rig.product import Command
+from rig.scripted_http import Reply
 
 CLOCK_TITLE = "Wrong date and time"
 CLOCK_ADVICE = (" With a difference of 10 minutes or more, some VPN servers can refuse connections, so the VPN might not"
@@ -20,6 +21,10 @@ REACHABILITY_TITLE = "VPN connection problem"
 REACHABILITY_TEXT = ("Something appears to be wrong with the VPN connection: the VPN server could not be reached through"
                      " it. Consider switching to a different server or connection type.\n\nCode V34A45")
 XRAY_SOCKS = "127.0.0.1:16005"
+SUSPENDED = Reply(403, headers={"X-Suspension-Reason": "invoice_overdue"})
+SUSPENSION_ADVICE = ("The app keeps your settings and server list, and checks the account again on its normal schedule."
+                     " It works again as soon as your provider restores the account.")
+SUSPENSION_TEXT = "Your account is suspended because an invoice is overdue.\n\nCode V34A67"
 
 
 def clock_text(offset):
@@ -81,3 +86,22 @@ def test_a_server_unreachable_through_the_tunnel_is_told(product):
     product.answer(REACHABILITY_TITLE, "OK")
     assert "The VPN server does not answer through the tunnel (V34A45)" in product.log()
     product.window.wait_for_text("Connected to Amsterdam")
+
+
+def test_account_notices_are_balloons_only_while_the_window_is_hidden(product):
+    product.start().sign_in().window.close()
+    wait_for(lambda: not product.window.visible, "the window to hide")
+    product.api.override("info", SUSPENDED)
+    product.command(Command.UPDATE_CONFIGURATION)
+    balloon = product.desktop.window(kind="tooltips_class32")  # as Wine's own tray shows it
+    assert balloon.text == SUSPENSION_TEXT
+
+    product.wine.run(product.program)  # a second start brings the window back
+    wait_for(lambda: product.window.visible, "the window to show")
+    product.api.override("info", None)
+    product.command(Command.UPDATE_CONFIGURATION)
+    product.wait_for_log("Done fetching configuration", 2)
+    product.api.override("info", SUSPENDED)  # a new suspension, which alone is told
+    product.command(Command.UPDATE_CONFIGURATION)
+    box = product.answer("Account suspended", "OK").split("\n", 1)[1]
+    assert box == SUSPENSION_TEXT.replace("\n\nCode", f"\n\n{SUSPENSION_ADVICE}\n\nCode")
