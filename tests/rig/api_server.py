@@ -11,6 +11,7 @@ import contextlib
 import hashlib
 import re
 import secrets
+import time
 import urllib.parse
 
 from .certificates import Authority
@@ -41,6 +42,7 @@ class ApiServer:
         self.info = {"reachability": [80, 160, 320]}  # also for global_properties and global_secrets
         self.access_tokens, self.refresh_tokens = set(), set()  # the valid ones
         self.requests = []
+        self.clock_offset = 0  # seconds by which the Date headers are ahead of the real time
         self._scripts = collections.defaultdict(collections.deque)
         self._overrides = {}
         self._listeners = []
@@ -71,7 +73,8 @@ class ApiServer:
 
     def listen(self, world, host, address, port, identity=None):
         """Answers there as well, with TLS when given an identity. Returns the port."""
-        self._listeners.append(world.keep(contextlib.closing(HttpServer(host, address, port, self._answer, identity))))
+        self._listeners.append(world.keep(contextlib.closing(HttpServer(host, address, port, self._answer, identity,
+                                                                       lambda: time.time() + self.clock_offset))))
         return self._listeners[-1].port
 
     def go_down(self):

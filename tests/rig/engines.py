@@ -14,6 +14,7 @@ from .system_proxy import OVERRIDES_KEY
 
 LAUNCHER_PORT = 16099
 OPENVPN, XRAY, TUN2PROXY = (f"com.zembric.{name}.exe" for name in ("openvpn", "xray", "tun2proxy"))
+_XRAY_ACCESS = re.compile(rb"(\d{4}/\d\d/\d\d \S+ )(\S+ (?:accepted|rejected) .*\n)")
 OWN_PROGRAMS = [f"com.zembric.{name}.exe" for name in ("drovel", "tunshim", "twinrun", "haltmere")]
 
 
@@ -66,7 +67,10 @@ class Engines:
             self._children[program] = child
             in_background(_kill_when_closed, child, connection.dup())
             for line in child.stdout:
-                connection.sendall(line.replace(b"\0", b""))
+                if program == XRAY and (access := _XRAY_ACCESS.match(line)):
+                    self._write_access_line(access)
+                else:
+                    connection.sendall(line.replace(b"\0", b""))
         return child.returncode
 
     def _openvpn(self, arguments):
@@ -78,8 +82,17 @@ class Engines:
         assert arguments[:2] == ["run", "-c"]
         configuration = json.loads(self._wine.unix_path(arguments[2]).read_text())
         configuration["log"] = {name: self._unix(value) for name, value in configuration["log"].items()}
+        # v2ray writes its access lines to standard output, to come back in the form Xray gives them.
+        self._xray_access_log = configuration["log"].pop("access", None)
+        configuration["log"]["access"] = ""
         (path := self._world.folder / "xray.json").write_text(json.dumps(configuration))
         return ["v2ray", "-config", path]
+
+    def _write_access_line(self, access):
+        """Xray names the source "from" its address, where v2ray gives the address alone."""
+        if self._xray_access_log:
+            with open(self._xray_access_log, "ab") as log:
+                log.write(access[1] + b"from " + access[2])
 
     def _tun2proxy(self, arguments):
         return [sys.executable, "-m", "rig.tun2proxy", *arguments]

@@ -8,6 +8,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -72,7 +73,9 @@ class HttpServer(socketserver.ThreadingTCPServer):
 
     allow_reuse_address = daemon_threads = True
 
-    def __init__(self, host, address, port, answer, identity=None):
+    def __init__(self, host, address, port, answer, identity=None, clock=time.time):
+        """`clock` gives the time, in seconds since 1970, that the Date headers tell."""
+        self.clock = clock
         self.address_family = socket.AF_INET6 if ":" in address else socket.AF_INET
         self.answer = answer
         self._tls = identity and identity.server_context()
@@ -107,6 +110,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         (Reset() if self.server.closed else self.server.answer(request)).send(self)
 
     do_POST = do_DELETE = do_PATCH = do_GET
+
+    def date_time_string(self, timestamp=None):
+        return super().date_time_string(self.server.clock() if timestamp is None else timestamp)
 
     def log_message(self, *_):
         pass

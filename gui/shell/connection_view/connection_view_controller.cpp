@@ -28,6 +28,9 @@ std::unique_ptr<ConnectionDisplay> display;
 std::list<Observation> observations;  // for as long as there is a display
 // Also while there is none: a quick server answers the sign-in before the display is back.
 std::optional<Observation> configuration_changes;
+// Also while there is none: a wrong clock is told only when it turns wrong, which may be while signing in, where it
+// is the likely reason why the sign-in fails.
+std::optional<Observation> clock_warnings;
 std::shared_ptr<dispatch_source_timer> refresh_timer;
 HWND credentials_sheet = nullptr;
 bool configuration_restored = false;  // until then, an empty list of accounts may only be still loading
@@ -150,7 +153,6 @@ constexpr std::pair<const char*, void (*)(Notification)> kObservers[] = {
     {kConnectionKillswitchActiveAfterFailure, just<post_killswitch_dialog>},
     {kNetworkUnexpectedProxyChange, just<post_unexpected_proxy_change_dialog>},
     {kVPNReachabilityFailed, observe_vpn_reachability_failure},
-    {kClockWrong, just<post_clock_dialog>},
     {kProxyLoopDetected, just<post_proxy_loop_dialog>},
     {kToggleHotKeyNotification, just<toggle_connection>},  // the hot keys are posted on the main thread
     {kConnectHotKeyNotification, just<start_selected_connection_in_background>},
@@ -188,11 +190,13 @@ void connection_view_controller_init(HWND main_window) {
     refresh_timer->set_timer(kRefreshInterval, kRefreshInterval);
     refresh_timer->set_event_handler(refresh_periodically);
     configuration_changes.emplace(kConfigurationChanged, observe_configuration_change);
+    clock_warnings.emplace(kClockWrong, just<post_clock_dialog>);
     create_display(main_window);
 }
 
 void connection_view_controller_teardown() {
     configuration_changes.reset();
+    clock_warnings.reset();
     destroy_connection_display();
     refresh_timer.reset();
 }

@@ -2,7 +2,7 @@
 
 from rig import api_catalog, peers, wait_for
 from rig.engines import OPENVPN
-from rig.product import Command
+from rig.product import CB_GETDROPPEDSTATE, Command
 from rig.system_proxy import DIRECT, PROXY, ProxySettings
 from rig.world import CLIENT_IPV4
 
@@ -86,6 +86,16 @@ def test_the_keyboard_changes_the_server_and_the_protocol_follows(product):
     product.desktop.press("Down")
     product.wait_for_log("Changed server selection to Cairo")
     assert product.connection_button.text == "Second"
+
+    combo = product.server_list
+    combo.click()
+    wait_for(lambda: combo.send(CB_GETDROPPEDSTATE), "the server list to open")
+    product.desktop.press("Up", "Up", "Escape")
+    wait_for(lambda: not combo.send(CB_GETDROPPEDSTATE), "the server list to close")
+    assert product.selected_server() == "Cairo"
+    product.desktop.press("Up")  # a change after all, to show that Escape made none
+    product.wait_for_log("Changed server selection to Bern", 2)
+    assert product.log().count("Changed server selection to") == 3
 
 
 def test_pings_reach_the_list_and_order_it(product):
