@@ -92,6 +92,7 @@ const std::map<std::wstring, std::function<void()>> kCommands = {
 
 int wmain(int count, wchar_t** words) {
     if (count != 2 || !kCommands.contains(words[1])) return 2;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // what was printed stays, also when the process ends abnormally
     test::start_runtime();
     int status = 0;
     try {
