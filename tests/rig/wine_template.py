@@ -44,11 +44,17 @@ REGISTRY += "".join(f'\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services
                     for name in UNUSED_SERVICES)
 
 
+# Wine's own messages stay out of the output that tests compare, but for the errors of its memory set-up: with those a
+# program can end at its start with exit code 1 and say nothing, as one in a few thousand did under load
+# ("failed to map the shared user data: c0000018").
+WINE_MESSAGES = "-all,err+virtual"
+
+
 def environment(prefix):
     """The same for every developer, so that the template suits them all."""
     return {"PATH": os.environ["PATH"], "HOME": str(prefix / "home"), "USER": "root", "LANG": "C.UTF-8",
             "WINEPREFIX": str(prefix), "WINESERVER": WINESERVER, "WINEDLLOVERRIDES": UNWANTED_DLLS,
-            "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"), "TMPDIR": "/mnt"}
+            "WINEDEBUG": os.environ.get("WINEDEBUG", WINE_MESSAGES), "TMPDIR": "/mnt"}
 
 
 def template():
