@@ -9,7 +9,7 @@ from pathlib import Path
 from . import wine_template
 from .paths import built
 from .waiting import wait_for
-from .wine_template import WINE, WINESERVER
+from .wine_template import RUN_WINE, WINESERVER
 
 SCREEN = "1600x1200x24"
 PROGRAM_FOLDER = "Program Files/Velquin"
@@ -62,7 +62,7 @@ class Wine:
         """Runs a Windows program to its end. Arguments that are Paths become Windows paths."""
         # Files instead of pipes, which a child that outlives the program would keep open.
         with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-            result = self.host.run(WINE, *self._words(command), check=False, env=self._environment(env),
+            result = self.host.run(*RUN_WINE, *self._words(command), check=False, env=self._environment(env),
                                    capture_output=False, stdout=stdout, stderr=stderr,
                                    **{"cwd": self.drive_c, **options})
             result.stdout, result.stderr = (_contents(file, options.get("text", True)) for file in (stdout, stderr))
@@ -79,7 +79,7 @@ class Wine:
 
     def spawn(self, *command, env=None, **options):
         """Starts a Windows program in the background; see Host.spawn."""
-        return self.host.spawn(WINE, *self._words(command), env=self._environment(env),
+        return self.host.spawn(*RUN_WINE, *self._words(command), env=self._environment(env),
                                **{"name": Path(command[0]).name, "cwd": self.drive_c, **options})
 
     def process_ids(self, file_name):

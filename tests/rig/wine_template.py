@@ -3,11 +3,17 @@
 import fcntl
 import hashlib
 import os
+import platform
 import shutil
 import subprocess
 from pathlib import Path
 
 WINE = "/usr/lib/wine/wine64"
+
+# Debian's wine64 has no preloader, and the kernel places the heap of that program anywhere in the gigabyte past it,
+# now and then on the page at 0x7ffe0000 that Wine needs for the shared user data. The program then ends as it starts,
+# with exit code 1 and no output. Without address randomization the heap stays next to the program.
+RUN_WINE = ["setarch", platform.machine(), "--addr-no-randomize", WINE]
 WINESERVER = "/usr/lib/wine/wineserver64"
 
 # Debian's Wine does not find this by itself, and would show a "6" for the arrow of a split button.
@@ -44,11 +50,16 @@ REGISTRY += "".join(f'\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services
                     for name in UNUSED_SERVICES)
 
 
+# Wine's own messages stay out of the output that tests compare, but for the errors of its memory set-up, after which
+# a program ends at its start with exit code 1 ("failed to map the shared user data: c0000018").
+WINE_MESSAGES = "-all,err+virtual"
+
+
 def environment(prefix):
     """The same for every developer, so that the template suits them all."""
     return {"PATH": os.environ["PATH"], "HOME": str(prefix / "home"), "USER": "root", "LANG": "C.UTF-8",
             "WINEPREFIX": str(prefix), "WINESERVER": WINESERVER, "WINEDLLOVERRIDES": UNWANTED_DLLS,
-            "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"), "TMPDIR": "/mnt"}
+            "WINEDEBUG": os.environ.get("WINEDEBUG", WINE_MESSAGES), "TMPDIR": "/mnt"}
 
 
 def template():
@@ -65,8 +76,8 @@ def _create(prefix):
     shutil.rmtree(prefix, ignore_errors=True)
     (prefix / "home").mkdir(parents=True)
     (prefix / "template.reg").write_text(REGISTRY)
-    for command in ([WINE, "wineboot", "--init"], [WINE, "winecfg", "-v", "win10"],
-                    [WINE, "regedit", "/s", "template.reg"], [WINESERVER, "--wait"]):
+    for command in ([*RUN_WINE, "wineboot", "--init"], [*RUN_WINE, "winecfg", "-v", "win10"],
+                    [*RUN_WINE, "regedit", "/s", "template.reg"], [WINESERVER, "--wait"]):
         subprocess.run(command, env=environment(prefix), cwd=prefix, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     shutil.copy(ARROW_FONT, prefix / "drive_c/windows/Fonts")

@@ -54,10 +54,17 @@ class Router:
         return file
 
     def dnsmasq_servers(self):
-        (command,) = [words for pid in self.host.process_ids()
-                      if (words := Path(f"/proc/{pid}/cmdline").read_text().split("\0"))[0] == "dnsmasq"]
+        (command,) = [words for words in map(command_line, self.host.process_ids()) if words[0] == "dnsmasq"]
         settings = self.tmp / command[1].removeprefix("--conf-file=/tmp/")
         return [line.removeprefix("server=") for line in settings.read_text().splitlines() if line.startswith("server=")]
+
+
+def command_line(pid):
+    """The words of a process, none for one that has ended since it was listed."""
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_text().split("\0")
+    except OSError:
+        return [""]
 
 
 @pytest.fixture

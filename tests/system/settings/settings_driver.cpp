@@ -1,4 +1,5 @@
-// Uses the settings as the GUI would, one command to a run, and prints the log's lines on standard error.
+// Uses the settings as the GUI would, one command to a run, and prints the log's lines on standard error. Where the GUI
+// would end with an error box, it prints the box's text and ends with 1.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -91,8 +92,15 @@ const std::map<std::wstring, std::function<void()>> kCommands = {
 
 int wmain(int count, wchar_t** words) {
     if (count != 2 || !kCommands.contains(words[1])) return 2;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // what was printed stays, also when the process ends abnormally
     test::start_runtime();
-    kCommands.at(words[1])();
+    int status = 0;
+    try {
+        kCommands.at(words[1])();
+    } catch (const test::FatalError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        status = 1;
+    }
     std::fputs(test::log_text().c_str(), stderr);
-    return 0;
+    return status;
 }

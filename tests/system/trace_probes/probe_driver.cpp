@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "common/console.h"
@@ -30,6 +31,21 @@ std::atomic<bool> input_ended = false;
 
 void until_input_ends(const std::function<void()>& poll = [] {}) {
     for (; !input_ended; Sleep(50)) poll();
+}
+
+// Sets input_ended when standard input ends, and returns once its thread runs. Wine lets a thread that is still
+// starting go on while the process exits, and that thread then prints an error of Wine's own.
+void watch_input() {
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    std::thread([running = std::move(running)]() mutable {
+        running.set_value();
+        char byte;
+        DWORD read = 0;
+        ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &read, nullptr);
+        input_ended = true;
+    }).detach();
+    started.wait();
 }
 
 uint16_t port(const std::string& text) {
@@ -161,12 +177,7 @@ int wmain(int count, wchar_t** arguments) {
                                                                   {L"pack", pack},
                                                                   {L"unpack", unpack}};
     _setmode(_fileno(stdout), _O_BINARY);
-    std::thread([] {
-        char byte;
-        DWORD read = 0;
-        ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &read, nullptr);
-        input_ended = true;
-    }).detach();
+    watch_input();
 
     Words words;
     for (int index = 2; index < count; ++index) words.push_back(common::to_utf8(arguments[index]));

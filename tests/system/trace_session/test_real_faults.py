@@ -39,16 +39,21 @@ def test_the_analysis_names_what_is_wrong(world, product, silenced, field, event
 
 
 BYPASSED = "9.9.9.9"  # an address that the application reaches past the proxy
+EARLIER = "9.9.9.10"  # reached before the trace, so that its line tells that the trace has taken in what was open
 
 
 def test_an_application_that_ignores_the_proxy_is_named(world, product):
-    world.internet.add_address("1.1.1.1", "223.5.5.5", BYPASSED)
+    world.internet.add_address("1.1.1.1", "223.5.5.5", BYPASSED, EARLIER)
     with world.internet.entered():
-        world.keep(socket.create_server((BYPASSED, 443)))  # the kernel completes the connections; nobody needs to accept
+        for address in (BYPASSED, EARLIER):  # the kernel completes the connections; nobody needs to accept
+            world.keep(socket.create_server((address, 443)))
     product.settings.set_values(TraceConnectivity=True)
     window = product.start().sign_in().connect().desktop.window("Trace connectivity")
+    world.wine.spawn(built("tcp_talker.exe"), EARLIER)
     window.child("Start trace").click()
-    window.wait_for_text(" gw=")
+    # A connection that is older than the trace's first look at the open ones counts as open before the trace.
+    wait_for(lambda: f"tcp_talker tcp {EARLIER} port 443 outside the VPN (eth0) (already open)" in recorded(product),
+             "the trace's first look at the open connections")
 
     world.wine.spawn(built("tcp_talker.exe"), BYPASSED)  # it connects directly, whatever the system proxy says
     wait_for(lambda: f"tcp_talker tcp {BYPASSED} port 443 outside the VPN" in recorded(product),
