@@ -1,4 +1,5 @@
 // The Windows end of the rig's Desktop: answers one JSON request per line about the windows on the screen.
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -20,9 +21,17 @@ LRESULT send(HWND window, UINT message, WPARAM wparam = 0, Second lparam = {}) {
     return static_cast<LRESULT>(result);
 }
 
+// The length and the text are two questions, and the window's program may give it a longer text between them: a
+// text that fills the room to its end may have been cut, so it is read again with more room.
 std::string text_of(HWND window) {
-    std::wstring text(send(window, WM_GETTEXTLENGTH) + 1, L'\0');
-    send(window, WM_GETTEXT, text.size(), text.data());
+    constexpr int kAttempts = 8;
+    std::wstring text;
+    size_t room = send(window, WM_GETTEXTLENGTH) + 2;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        text.assign(room, L'\0');
+        if (static_cast<size_t>(send(window, WM_GETTEXT, room, text.data())) + 1 < room) break;
+        room = std::max(2 * room, static_cast<size_t>(send(window, WM_GETTEXTLENGTH)) + 2);
+    }
     return common::to_utf8(text.c_str());
 }
 
