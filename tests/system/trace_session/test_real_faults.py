@@ -61,8 +61,13 @@ def test_an_application_that_ignores_the_proxy_is_named(world, product):
     window.child("Stop trace").click()
 
     report = window.wait_for_text("Analysis of")
-    assert f"tcp_talker ignores the system proxy: without TUN mode its traffic to {BYPASSED}" in report
-    assert "does not use the VPN, because TUN mode is off and it ignores the system proxy." in report
+    evidence = f"{report}\n--- the trace's lines about tcp_talker:\n{lines_about(recorded(product), 'tcp_talker')}"
+    assert f"tcp_talker ignores the system proxy: without TUN mode its traffic to {BYPASSED}" in report, evidence
+    assert "does not use the VPN, because TUN mode is off and it ignores the system proxy." in report, evidence
+
+
+def lines_about(text, word):
+    return "\n".join(line for line in text.splitlines() if word in line)
 
 
 def recorded(product):
