@@ -131,6 +131,8 @@ class Window:
 
     def type(self, text):
         self.click()
+        # Keys that come before the program has taken in the click go to the control that had the focus.
+        wait_for(lambda: getattr(self.focus, "handle", None) == self.handle, "the keyboard focus", interval=0.05)
         self.desktop.xdotool("type", "--", text)
 
     def screenshot(self, path):
