@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <thread>
 
 #include "tests/standins/linux.h"
 
@@ -116,6 +115,29 @@ void NTAPI complete(ULONG_PTR finished) {
     echo->completion(echo->context, nullptr, 0);
 }
 
+struct Waiting {
+    std::unique_ptr<Echo> echo;
+    Closing closing;
+    Clock::time_point deadline;
+    common::Handle sender;
+};
+
+DWORD WINAPI wait_for_reply(void* started) {
+    const std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(started));
+    waiting->echo->await_reply(*waiting->closing, waiting->deadline);
+    if (QueueUserAPC(complete, waiting->sender.get(), reinterpret_cast<ULONG_PTR>(waiting->echo.get())))
+        waiting->echo.release();
+    return 0;
+}
+
+// A Windows thread, not a detached std::thread: this runtime's pthread_detach can free the record of a thread that
+// has just ended while that thread's exit still uses it, and a later thread then fails to detach with ESRCH.
+bool start_waiting(std::unique_ptr<Waiting> waiting) {
+    const common::Handle thread(CreateThread(nullptr, 0, wait_for_reply, waiting.get(), 0, nullptr));
+    if (thread) waiting.release();
+    return static_cast<bool>(thread);
+}
+
 }  // namespace
 
 // Only the form with a completion routine; the request's data is not sent.
@@ -127,12 +149,16 @@ extern "C" DWORD WINAPI standin_IcmpSendEcho2Ex(HANDLE handle, HANDLE, Completio
         SetLastError(ERROR_NETWORK_UNREACHABLE);
         return 0;
     }
-    std::thread([echo = std::move(echo), closing = closing_of(handle),
-                 deadline = Clock::now() + std::chrono::milliseconds(timeout),
-                 sender = common::Handle(OpenThread(THREAD_SET_CONTEXT, FALSE, GetCurrentThreadId()))]() mutable {
-        echo->await_reply(*closing, deadline);
-        if (QueueUserAPC(complete, sender.get(), reinterpret_cast<ULONG_PTR>(echo.get()))) echo.release();
-    }).detach();
+    auto waiting = std::make_unique<Waiting>(Waiting{
+        .echo = std::move(echo),
+        .closing = closing_of(handle),
+        .deadline = Clock::now() + std::chrono::milliseconds(timeout),
+        .sender = common::Handle(OpenThread(THREAD_SET_CONTEXT, FALSE, GetCurrentThreadId())),
+    });
+    if (!start_waiting(std::move(waiting))) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     SetLastError(ERROR_IO_PENDING);
     return 0;
 }
