@@ -104,6 +104,14 @@ class Wine:
                 with contextlib.suppress(OSError):
                     shutil.copy(log, destination)
         self.screenshot(destination / "screen.png")
+        self._save_threads(destination / "threads.txt")
+
+    def _save_threads(self, path):
+        """Where each thread of each program waits, which tells a hang apart from slowness. Frames of our programs
+        are offsets: `x86_64-w64-mingw32-addr2line -f -C -p -e build/windows/bin/PROGRAM ADDRESS` names them."""
+        with contextlib.suppress(OSError, subprocess.TimeoutExpired):
+            dump = self.run("winedbg", input="bt all\nquit\n", timeout=120)
+            path.write_text(dump.stdout + dump.stderr)
 
     def _start_display(self):
         # The display's socket is an abstract one, which belongs to the network namespace.
