@@ -93,18 +93,18 @@ std::vector<common::IpAddress> session_system::look_up(const std::string& host) 
 
 // The reading may be older than the question, and then may lack a newly asked address for a pass.
 std::vector<server_socket> session_system::sockets_to(const std::set<std::string>& addresses) const {
-    if (addresses.empty()) return {};
     {
         const std::lock_guard lock(mutex_);
         server_addresses_ = addresses;
     }
+    if (addresses.empty()) return {};
     server_reading reading = servers_.get();
     pending_retransmissions_ = reading.retransmissions;
     std::erase_if(reading.sockets, [&](const server_socket& socket) { return !addresses.contains(socket.address); });
     return std::move(reading.sockets);
 }
 
-uint64_t session_system::retransmissions() const {
+std::optional<uint64_t> session_system::retransmissions() const {
     if (const auto taken = std::exchange(pending_retransmissions_, std::nullopt)) return *taken;
     return servers_.get().retransmissions;
 }

@@ -27,13 +27,13 @@ public:
     std::string wifi(uint64_t luid) const override;
     std::vector<common::IpAddress> look_up(const std::string& host) const override;
     std::vector<server_socket> sockets_to(const std::set<std::string>& addresses) const override;
-    uint64_t retransmissions() const override;
+    std::optional<uint64_t> retransmissions() const override;
 
 private:
     // The engine's connections to the server addresses last asked for, and the retransmissions of all TCP.
     struct server_reading {
         std::vector<server_socket> sockets;
-        uint64_t retransmissions = 0;
+        std::optional<uint64_t> retransmissions;  // none before the first reading
     };
 
     void keep_sampling();

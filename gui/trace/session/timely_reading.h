@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -42,11 +43,13 @@ public:
     timely_reading& operator=(const timely_reading&) = delete;
 
     // Asks for a fresh reading and waits for it at most the patience; else the newest one (a default before the first).
+    // A reading that threw throws here, on the asker's thread.
     Value get() {
         std::unique_lock lock(mutex_);
         const uint64_t ticket = ++asked_;
         changed_.notify_all();
         changed_.wait_for(lock, answered_ > 0 ? patience_ : first_patience_, [&] { return answered_ >= ticket; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
         return latest_;
     }
 
@@ -58,9 +61,19 @@ private:
             if (stopping_) return;
             const uint64_t ticket = asked_;  // later requests until now are answered by this reading too
             lock.unlock();
-            Value value = read_();
+            std::exception_ptr failure;
+            Value value{};
+            try {
+                value = read_();
+            } catch (...) {
+                failure = std::current_exception();
+            }
             lock.lock();
-            latest_ = std::move(value);
+            if (failure) {
+                failure_ = failure;
+            } else {
+                latest_ = std::move(value);
+            }
             answered_ = ticket;
             changed_.notify_all();
         }
@@ -76,6 +89,7 @@ private:
     uint64_t answered_ = 0;
     bool stopping_ = false;
     Value latest_{};
+    std::exception_ptr failure_;
 
     std::thread thread_;  // last, so that it starts when the rest is there
 };

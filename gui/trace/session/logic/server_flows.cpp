@@ -116,8 +116,10 @@ void server_flows::remember_congestion(const target_flows& flows) {
 
 // The VPN's own totals get an entry when those of the addresses do not tell the story.
 std::optional<std::string> server_flows::measure_vpn(byte_counts totals, std::optional<uint64_t> received_by_targets) {
-    const uint64_t segments = world_.system.retransmissions();
-    const uint64_t retransmitted = growth(std::exchange(retransmissions_, segments).value_or(segments), segments);
+    // An unknown count leaves no previous one, so that the next known one is not taken as growth since boot.
+    const std::optional<uint64_t> segments = world_.system.retransmissions();
+    const std::optional<uint64_t> previous_segments = std::exchange(retransmissions_, segments);
+    const uint64_t retransmitted = segments ? growth(previous_segments.value_or(*segments), *segments) : 0;
     if (!state_.connection.is_connected()) {
         vpn_received_.add(0);
         return std::nullopt;

@@ -92,7 +92,7 @@ public:
     virtual std::string wifi(uint64_t luid) const = 0;
     virtual std::vector<common::IpAddress> look_up(const std::string& host) const = 0;
     virtual std::vector<server_socket> sockets_to(const std::set<std::string>& addresses) const = 0;
-    virtual uint64_t retransmissions() const = 0;
+    virtual std::optional<uint64_t> retransmissions() const = 0;  // none while not known
 };
 
 // The path tracer, the recorder and the follower of Xray's log.

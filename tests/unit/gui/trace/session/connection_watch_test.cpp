@@ -160,5 +160,15 @@ TEST_F(ConnectionWatch, NotesTheEnginesFlowsToEachServerAddress) {
                               "retransmitting (backoff 3), rtt 45 ms"));
 }
 
+TEST_F(ConnectionWatch, CountsNoRetransmissionsSinceBootWhenTheFirstCountIsUnknown) {
+    world_.system.sample = state_sample{.snapshot = state_.connection, .vpn_totals = {5000, 1200}};
+    world_.system.segments = std::nullopt;  // the table has not been read yet
+    EXPECT_TRUE(has_line_with(pass({}, {}), "retransmitted +0 (all TCP of Windows)"));
+    world_.system.segments = 900'000;
+    EXPECT_TRUE(has_line_with(pass({}, {}), "retransmitted +0 (all TCP of Windows)"));
+    world_.system.segments = 900'004;
+    EXPECT_TRUE(has_line_with(pass({}, {}), "retransmitted +4 (all TCP of Windows)"));
+}
+
 }  // namespace
 }  // namespace trace::test

@@ -100,7 +100,7 @@ public:
     std::string wifi_text;
     std::map<std::string, std::vector<common::IpAddress>> names;
     std::vector<server_socket> sockets;
-    uint64_t segments = 0;
+    std::optional<uint64_t> segments = 0;
 
     std::optional<state_sample> await_sample() override { return sample; }
     std::optional<state_sample> latest_sample() const override { return sample; }
@@ -119,7 +119,7 @@ public:
         }
         return found;
     }
-    uint64_t retransmissions() const override { return segments; }
+    std::optional<uint64_t> retransmissions() const override { return segments; }
 };
 
 class fake_followers : public follower_control {

@@ -64,5 +64,18 @@ TEST(TimelyReading, WaitsLongerForTheFirstReading) {
     EXPECT_EQ(reading.get(), 1);
 }
 
+TEST(TimelyReading, HandsAFailedReadingToItsAsker) {
+    std::atomic<int> calls = 0;
+    timely_reading<int> reading(
+        [&] {
+            if (++calls == 2) throw std::runtime_error("table unreadable");
+            return calls.load();
+        },
+        5s, 5s);
+    EXPECT_EQ(reading.get(), 1);
+    EXPECT_THROW(reading.get(), std::runtime_error);
+    EXPECT_EQ(reading.get(), 3) << "the reader goes on after a failure";
+}
+
 }  // namespace
 }  // namespace trace::test
