@@ -24,6 +24,22 @@ TEST_F(HelperAvailability, ConcurrentFirstCommandsClaimOnceAndShutdownLetsGo) {
     EXPECT_EQ(helper->take_names(), "STOP_HALTMERE EXIT");
 }
 
+TEST_F(HelperAvailability, QuittingAbandonsAClaimThatTheHelperLeavesUnanswered) {
+    helper->answer(HelperCommand::set_log_path, kSilence);
+    auto claiming = std::async(std::launch::async, [&] { return app->initialize(); });
+    const Frame unanswered = helper->take(HelperCommand::set_log_path);
+
+    auto quitting = std::async(std::launch::async, [&] { return app->shutdown(); });
+    // The claim would wait two minutes for its answer; this only keeps a failure from hanging the test.
+    const bool quit_before_answer = quitting.wait_for(60s) == std::future_status::ready;
+    if (!quit_before_answer) helper->reply(unanswered, {});
+    EXPECT_TRUE(quit_before_answer);
+    EXPECT_FALSE(claiming.get());
+    quitting.get();
+    EXPECT_EQ(helper->take_names(), "VERSION GET_OWNER");
+    EXPECT_LOGGED("VPN helper is still being set up; abandoning that");
+}
+
 TEST_F(HelperAvailability, TheHelperGetsThisUsersFoldersAndItsLogIsRelayed) {
     settings_set_verbose_logging(true);
     ASSERT_TRUE(create_directory_tree(split_path(get_config_folder()).folder));
