@@ -60,8 +60,6 @@ PeerAuthReason PeerAuth::verify_peer_process(const ClientIdentity& client) {
 }
 
 PeerAuthReason PeerAuth::verify_pipe_client(HANDLE process, uint32_t pid) const {
-    if (!identity_.signer) return PeerAuthReason::service_has_no_identity;
-
     const std::optional<std::string> image = lumrel::process_image_path(process);
     if (!image) {
         log("peer auth: refusing pid %u, cannot read its image path (error %lu, or longer than %u characters)", pid,
@@ -72,6 +70,7 @@ PeerAuthReason PeerAuth::verify_pipe_client(HANDLE process, uint32_t pid) const 
         log("peer auth: refusing pid %u, image is outside the install directory", pid);
         return PeerAuthReason::outside_install_folder;
     }
+    if (!identity_.signer) return PeerAuthReason::service_has_no_identity;
     const std::optional<Signer> signer = image_signer(*image);
     if (!signer) {
         log("peer auth: refusing pid %u, image is unsigned or its signature does not validate", pid);

@@ -1,6 +1,7 @@
 // What takes more than the one user that Wine has: sessions here have no pipe, and any identity.
 #include "helper/service/dispatch/dispatcher.h"
 
+#include "helper/service/library/paths.h"
 #include "tests/unit/helper/service/captured_log.h"
 #include "tests/unit/helper/service/scratch_folder.h"
 
@@ -102,6 +103,15 @@ TEST(PeerAuthentication, RefusesAProcessThatItCannotTieToTheConnection) {
     client.connected_at = 1;
     EXPECT_EQ(auth.verify_peer_process(client), ipc::PeerAuthReason::process_not_inspectable);
     EXPECT_EQ(auth.verify_peer_process({}), ipc::PeerAuthReason::unidentified_process);
+}
+
+// A service that has no identity of its own still tells a client in the wrong folder why.
+TEST(PeerAuthentication, NamesTheFolderBeforeTheServicesMissingIdentity) {
+    const ClientIdentity client = this_process_in(1);
+    EXPECT_EQ(PeerAuth({.install_folder = "C:/elsewhere"}).verify_peer_process(client),
+              ipc::PeerAuthReason::outside_install_folder);
+    EXPECT_EQ(PeerAuth({.install_folder = lumrel::service_folder()}).verify_peer_process(client),
+              ipc::PeerAuthReason::service_has_no_identity);
 }
 
 }  // namespace
