@@ -63,6 +63,22 @@ TEST_F(HelperAvailability, TheHelperGetsThisUsersFoldersAndItsLogIsRelayed) {
     EXPECT_LOGGED("helper: one\nhelper: two\n");
 }
 
+TEST_F(HelperAvailability, AHelperClaimedAgainGoesOnRelayingItsLogWhereItLeftOff) {
+    ASSERT_TRUE(app->initialize());
+    const std::wstring log_file = get_logs_folder() + L"\\helper.log";
+    append_text(log_file, "before the loss\n");
+    EXPECT_LOGGED("helper: before the loss\n");
+
+    application_quitting = true;  // keeps the loss from the probe queue
+    helper->hang_up();
+    ASSERT_TRUE(eventually([&] { return !app->cancel_start("name"); }));
+    application_quitting = false;
+    ASSERT_TRUE(app->initialize());
+    append_text(log_file, "after the claim\n");
+    EXPECT_LOGGED("helper: after the claim\n");
+    EXPECT_EQ(times_logged("helper: before the loss"), 1u);
+}
+
 TEST_F(HelperAvailability, AFailedStepEndsTheClaimAndShutdownSendsNothing) {
     const std::pair<HelperCommand, const char*> steps[] = {
         {HelperCommand::set_log_level, "unable to configure helper app to use NORMAL log level"},
