@@ -106,6 +106,22 @@ TEST_F(FollowedFile, ARestartedWatchGetsTheNewTriggersAndTheStoppedOneNothing) {
     EXPECT_EQ(recorded_once_it_ends_with("]"), "PUSH\n[PUSH]");
 }
 
+TEST_F(FollowedFile, EachWatchOfAFolderReadsItsOwnGrowthOnceAndATriggerJoinsTheFirstOfItsPath) {
+    const std::wstring neighbour = folder_.file(L"helper.log");
+    logger_.monitor_file(path_, consumer());
+    logger_.monitor_file(path_, consumer());
+    logger_.monitor_file(neighbour, consumer());
+    logger_.add_trigger(path_, trigger("engine"));
+
+    append_text(neighbour, "helper\n");
+    EXPECT_EQ(recorded_once_it_ends_with("helper\n"), "helper\n");
+    append_text(path_, "engine\n");
+    EXPECT_TRUE(eventually([&] { return reads_ == 3; }));
+    std::this_thread::sleep_for(300ms);  // for reads that should not come
+    EXPECT_EQ(reads_, 3);
+    EXPECT_EQ(recorded(), "helper\nengine\n[engine]engine\n");
+}
+
 TEST_F(FollowedFile, AConsumerMayStopItsOwnWatch) {
     std::atomic<bool> stopped = false;
     const auto stop = [&](Bytes&) {

@@ -1,6 +1,8 @@
+#include "common/text.h"
 #include "gui/runtime/text.h"
 #include "gui/settings/credentials.h"
 #include "gui/settings/providers.h"
+#include "gui/settings/store/encryption.h"
 #include "tests/unit/gui/settings/settings_fixture.h"
 #include "tests/unit/support/fake_accounts.h"
 
@@ -93,7 +95,11 @@ TEST_F(AccountsTest, APasswordIsWrittenOnceAndFollowsItsAccount) {
     settings_store_account(account);
     EXPECT_EQ(contents(kAccountsFile), written);  // every write has a new vector
 
+    const test::NotificationCounter changes(kProgramSettingsChanged);
+    EXPECT_TRUE(settings_update_provider_identification(account, "id-1"));
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_TRUE(settings_update_provider_identification(account, "id-2"));
+    EXPECT_EQ(changes.count(), 1);
     account.id = "id-2";
     EXPECT_TRUE(settings_update_provider_url(account, "https://new.example/"));
     restart();
@@ -104,6 +110,29 @@ TEST_F(AccountsTest, APasswordIsWrittenOnceAndFollowsItsAccount) {
     settings_forget_account(account);
     restart();
     EXPECT_EQ(password("id-2"), L"");
+}
+
+TEST_F(AccountsTest, ForgettingRemovesEveryEntryOfTheAccountAndOnlyThose) {
+    restart();
+    const json entries = {
+        {{"username", "zo\u00eb"}, {"password", "first"}, {"url", "id-1"}},
+        {{"username", "ZO\u00cb"}, {"password", "other case"}, {"url", "id-1"}},
+        {{"username", "zo\u00eb"}, {"password", "other account"}, {"url", "id-2"}},
+        {{"username", "zo\u00eb"}, {"password", "second"}, {"url", "id-1"}},
+    };
+    const std::string text = entries.dump();
+    Bytes bytes(text.begin(), text.end());
+    ASSERT_TRUE(encrypt_store_buffer(bytes));
+    put(kAccountsFile, std::string(common::as_text(bytes)));
+
+    settings_forget_account(account);
+    EXPECT_EQ(password("id-1"), L"");
+    EXPECT_EQ(settings_get_account_password("id-1", L"ZO\u00cb"), L"other case");
+    EXPECT_EQ(password("id-2"), L"other account");
+
+    const std::string written = contents(kAccountsFile);
+    settings_forget_account(account);
+    EXPECT_EQ(contents(kAccountsFile), written);  // every write has a new vector
 }
 
 TEST_F(AccountsTest, AFailedSaveIsReportedAndMadeUpFor) {

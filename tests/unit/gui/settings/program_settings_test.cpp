@@ -74,6 +74,16 @@ TEST_F(ProgramSettingsTest, ObserversHearOfAChangeOnceItIsSavedAndTheLockIsFree)
     EXPECT_TRUE(seen);
 }
 
+TEST_F(ProgramSettingsTest, TheLogWindowsFollowFlagLivesInMemoryAndIsAnnounced) {
+    ASSERT_TRUE(settings_get_log_follow());
+    settings_set_log_follow(false);
+    settings_release_all();
+    EXPECT_FALSE(settings_get_log_follow());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(exists(kProgramSettingsFile));
+    settings_set_log_follow(true);
+}
+
 TEST_F(ProgramSettingsTest, WritersOnSeveralThreadsLoseNothing) {
     {
         std::vector<std::jthread> writers;
