@@ -82,8 +82,12 @@ endfunction()
 # A program that the system tests use, in testing/; on Windows it starts at wmain. With DLL, a library in standins/,
 # where no program picks it up unasked.
 # OUTPUT_NAME is its file name without the extension.
+# Each carries the mark by which ./dev package refuses it.
 function(velquin_test_program target)
     _velquin_parse("DLL" "OUTPUT_NAME")
+    if(sources)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/standins/test_program_mark.cpp)
+    endif()
     if(ARG_DLL AND sources)
         add_library(${target} MODULE ${sources})
         target_link_libraries(${target} PRIVATE ${libraries})

@@ -17,6 +17,8 @@ VERSION = re.search(r"project\(Velquin VERSION (\S+)", (ROOT / "CMakeLists.txt")
 OUTSIDE = tomllib.loads((ROOT / "packaging/outside.toml").read_text())
 ICON = BUILD / "windows/gui/shell/resources/rendered/program.ico"
 OBJCOPY = "x86_64-w64-mingw32-objcopy"
+# Every test program and stand-in carries it (tests/standins/test_program_mark.cpp).
+TEST_PROGRAM_MARK = b"VELQUIN TEST PROGRAM: never part of a release"
 
 PROGRAMS = {
     **{name: BUILD / "windows/bin" / name
@@ -71,8 +73,10 @@ def _package(arguments):
         say(line)
 
 
-def make_package(output, outside=None, signer=None, version=VERSION, programs=PROGRAMS):
-    """Fills `output` and returns the installer's path."""
+def make_package(output, outside=None, signer=None, version=VERSION, programs=PROGRAMS, stand_ins=False):
+    """Fills `output` and returns the installer's path. Only the tests pass `stand_ins`, to package theirs."""
+    if outside and not stand_ins and (found := stand_ins_in(outside)):
+        raise Failure(f"{', '.join(found)} in {outside}: stand-ins of the tests never enter a package")
     shutil.rmtree(output, ignore_errors=True)
     folder = output / "Velquin"
     _gather(folder, output / "symbols", programs, outside)
@@ -87,6 +91,10 @@ def make_package(output, outside=None, signer=None, version=VERSION, programs=PR
         signer.sign(installer)
     shutil.make_archive(str(installer.with_suffix("")), "zip", output, folder.name)
     return installer
+
+
+def stand_ins_in(folder):
+    return [file.name for file in sorted(folder.iterdir()) if file.is_file() and TEST_PROGRAM_MARK in file.read_bytes()]
 
 
 def missing_outside(folder):

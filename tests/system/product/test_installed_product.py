@@ -3,7 +3,10 @@
 import shutil
 import zipfile
 
+import pytest
+
 from devtool import package
+from devtool.shell import Failure
 from rig import built, registry, wait_for
 from rig.dns_settings import TUN_DNS, USERS_DNS, VPN_DNS, Adapter, old_dns_records, split_dns, vpn_dns_server
 from rig.engines import Engines
@@ -48,7 +51,8 @@ def test_the_road_from_installing_to_uninstalling(world, desktop):
     vpn_dns_server(world)
     publisher = product.api.authority.code_signing()
     installer = package.make_package(world.folder / "package", stand_ins_as_outside_folder(world),
-                                     package.Signer(publisher.certificate, publisher.key), programs=PROGRAMS)
+                                     package.Signer(publisher.certificate, publisher.key), programs=PROGRAMS,
+                                     stand_ins=True)
     wine.run("msiexec", "/i", installer, "/qn", check=True)
 
     product.offer(product.shadowsocks_server("amsterdam", f";lumrel dns {VPN_DNS}"), product.sirrow_server(),
@@ -93,7 +97,13 @@ def test_the_road_from_installing_to_uninstalling(world, desktop):
     assert not list(product.settings.folder.glob("*.json")) and not list(wine.drive_c.rglob("Velquin.lnk"))
 
 
-def test_a_bare_package_says_what_it_lacks_and_replaces_an_older_version(world, wine):
+def test_a_package_refuses_stand_ins_and_a_bare_one_says_what_it_lacks_and_replaces_an_older_version(world, wine):
+    outside = world.folder / "outside"
+    outside.mkdir()
+    shutil.copy(built("WinSparkle.dll"), outside)
+    with pytest.raises(Failure, match="WinSparkle.dll"):
+        package.make_package(world.folder / "refused", outside, programs=PROGRAMS)
+
     for version in ("1.0.0", package.VERSION):
         installer = package.make_package(world.folder / version, version=version, programs=PROGRAMS)
         wine.run("msiexec", "/i", installer, "/qn", check=True)
