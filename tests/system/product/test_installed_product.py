@@ -95,6 +95,8 @@ def test_the_road_from_installing_to_uninstalling(world, desktop):
     assert system_proxy.read() == users_proxy
     assert adapter.servers() == USERS_DNS and not split_dns(wine) and not old_dns_records(wine)
     assert not list(product.settings.folder.glob("*.json")) and not list(wine.drive_c.rglob("Velquin.lnk"))
+    assert "Velquin" not in wine.run("reg", "query", INSTALLED_PROGRAMS, "/s").stdout
+    assert registry.read(wine, r"HKEY_LOCAL_MACHINE\SOFTWARE\Zembric\Lumrel") is None
 
 
 def test_a_package_refuses_stand_ins_and_a_bare_one_says_what_it_lacks_and_replaces_an_older_version(world, wine):
