@@ -1,7 +1,9 @@
 """Faults at the worst moments: the product connects again, and the user's settings come back."""
 
+import base64
 import contextlib
 import os
+import re
 import signal
 
 import pytest
@@ -104,6 +106,7 @@ def test_crashes_leave_dumps_and_those_of_the_gui_and_the_helper_are_uploaded(pr
     wine = product.wine
     product.start().sign_in().connect()
     os.kill(wine.process_ids(PROGRAM)[0], signal.SIGSTOP)  # or it would clear the engine's folder for a restart
+    dumps = {}
     for program, name in ((DROVEL, "drovel"), (HELPER, "lumrelhelper.crash"), (PROGRAM, "lumrel")):
         if program == PROGRAM:
             os.kill(wine.process_ids(PROGRAM)[0], signal.SIGCONT)
@@ -111,6 +114,13 @@ def test_crashes_leave_dumps_and_those_of_the_gui_and_the_helper_are_uploaded(pr
         wine.wait_until_gone(program, timeout=150)  # Wine is slow to write a dump
         (dump,) = (wine.drive_c / "users").rglob(f"com.zembric.{name}.dmp")
         assert read_crash(dump).code == 0xC0000005
+        dumps[dump.name] = dump.read_bytes()
 
     product.helper.start()
     product.start().api.wait_for("crash", 2)
+    uploaded = {}
+    for request in product.api.received("crash"):
+        name, content = re.search(rb'filename="([^"]+)"\r\n[^\r]*\r\n\r\n([^\r]*)\r\n', request.body).groups()
+        uploaded[name.decode()] = base64.b64decode(content)
+    assert uploaded == {name: content for name, content in dumps.items() if "drovel" not in name}
+    wait_for(lambda: not any((wine.drive_c / "users").rglob("com.zembric.lumrel*.dmp")), "the uploaded dumps to go")
