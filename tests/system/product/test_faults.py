@@ -99,7 +99,8 @@ def test_it_recovers(product, fault, moment):
     product.wine.wait_until_gone(DROVEL)
     assert product.system_proxy.read() == USERS_PROXY
     assert adapter.servers() == USERS_DNS and not split_dns(product.wine) and not old_dns_records(product.wine)
-    assert product.settings.configuration()["servers"] and not list(product.settings.folder.glob("*.unreadable"))
+    assert isinstance(product.settings.values(), dict) and product.settings.configuration()["servers"]  # they parse
+    assert not list(product.settings.folder.glob("*.unreadable"))
 
 
 def test_crashes_leave_dumps_and_those_of_the_gui_and_the_helper_are_uploaded(product):
