@@ -17,6 +17,9 @@ VERSION = re.search(r"project\(Velquin VERSION (\S+)", (ROOT / "CMakeLists.txt")
 OUTSIDE = tomllib.loads((ROOT / "packaging/outside.toml").read_text())
 ICON = BUILD / "windows/gui/shell/resources/rendered/program.ico"
 OBJCOPY = "x86_64-w64-mingw32-objcopy"
+# Columns of the installer's Upgrade table, and the bit of its attributes that includes the highest version.
+UPGRADE_ATTRIBUTES, UPGRADE_PROPERTY = 4, 6
+VERSION_MAX_INCLUSIVE = 0x200
 # Every test program and stand-in carries it (tests/standins/test_program_mark.cpp).
 TEST_PROGRAM_MARK = b"VELQUIN TEST PROGRAM: never part of a release"
 
@@ -131,3 +134,20 @@ def _write_installer(installer, folder, version):
         files.flush()
         run(["wixl", "--arch", "x64", "-D", f"Version={version}", "-D", f"Icon={os.path.relpath(ICON, folder)}",
              "-o", installer, source, files.name], cwd=folder)
+    _replace_the_same_version(installer)
+
+
+def _replace_the_same_version(installer):
+    """wixl leaves IncludeMaximum out of the Upgrade table, and a package of the version that is installed would then
+    be installed beside it, as a second product in the same folder."""
+    with tempfile.TemporaryDirectory() as folder:
+        table = Path(folder, "Upgrade.idt")
+        with open(table, "w") as output:
+            run(["msiinfo", "export", installer, "Upgrade"], stdout=output)
+        rows = table.read_text().splitlines()
+        head, upgrades = rows[:3], [row.split("\t") for row in rows[3:]]
+        for row in upgrades:
+            if row[UPGRADE_PROPERTY] == "REPLACED":
+                row[UPGRADE_ATTRIBUTES] = str(int(row[UPGRADE_ATTRIBUTES]) | VERSION_MAX_INCLUSIVE)
+        table.write_text("\r\n".join([*head, *("\t".join(row) for row in upgrades)]) + "\r\n")
+        run(["msibuild", installer, "-i", table])

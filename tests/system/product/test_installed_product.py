@@ -1,5 +1,6 @@
 """The signed package, installed by Windows Installer, as a new user meets it."""
 
+import re
 import shutil
 import zipfile
 
@@ -106,11 +107,11 @@ def test_a_package_refuses_stand_ins_and_a_bare_one_says_what_it_lacks_and_repla
     with pytest.raises(Failure, match="WinSparkle.dll"):
         package.make_package(world.folder / "refused", outside, programs=PROGRAMS)
 
-    for version in ("1.0.0", package.VERSION):
+    for version in ("1.0.0", package.VERSION, package.VERSION):  # a rebuilt package, too, replaces its twin
         installer = package.make_package(world.folder / version, version=version, programs=PROGRAMS)
         wine.run("msiexec", "/i", installer, "/qn", check=True)
     listed = wine.run("reg", "query", INSTALLED_PROGRAMS, "/s").stdout
-    assert package.VERSION in listed and "1.0.0" not in listed
+    assert re.findall(r"DisplayVersion\s+REG_SZ\s+(\S+)", listed) == [package.VERSION]
     assert "RUNNING" in wine.run("sc", "query", "LumrelHelper").stdout
     assert registry.read(wine, r"HKEY_LOCAL_MACHINE\SOFTWARE\Zembric\Lumrel")["InstallDir"] == "C:\\Program Files\\Velquin\\"
 
