@@ -72,8 +72,10 @@ def _package(arguments):
     say(f"Made {installer} and {installer.with_suffix('.zip').name}, with the programs' symbols in symbols/")
     if not signer:
         say("Not signed: the helper service will serve every program of every local user")
-    for line in missing_outside(installer.with_name("Velquin")):
-        say(line)
+    if missing := list(missing_outside(installer.with_name("Velquin"))):
+        for line in missing:
+            say(line)
+        say("Velquin also names the first missing file in a message at every start")
 
 
 def make_package(output, outside=None, signer=None, version=VERSION, programs=PROGRAMS, stand_ins=False):
