@@ -98,6 +98,7 @@ def test_the_road_from_installing_to_uninstalling(world, desktop):
     assert not list(product.settings.folder.glob("*.json")) and not list(wine.drive_c.rglob("Velquin.lnk"))
     assert "Velquin" not in wine.run("reg", "query", INSTALLED_PROGRAMS, "/s").stdout
     assert registry.read(wine, r"HKEY_LOCAL_MACHINE\SOFTWARE\Zembric\Lumrel") is None
+    assert not [file for file in (wine.temp / "lumrel").rglob("*") if file.is_file()]  # no engine file, nothing to undo
 
 
 def test_a_package_refuses_stand_ins_and_a_bare_one_says_what_it_lacks_and_replaces_an_older_version(world, wine):
