@@ -11,7 +11,8 @@
 namespace connectivity_trace {
 namespace {
 
-constexpr size_t kLargestTrace = 256 * 1024 * 1024;
+// Only for an archive's entry, which is inflated into memory; a text file holds every session since the last clear.
+constexpr size_t kLargestArchivedTrace = 256 * 1024 * 1024;
 
 std::wstring in_trace_folder(std::string_view name) {
     return path_in(get_trace_folder(), common::to_wide(name));
@@ -19,7 +20,7 @@ std::wstring in_trace_folder(std::string_view name) {
 
 bool read_text_file(const std::wstring& path, std::string& out, std::wstring& error) {
     const common::Handle file = open_file_shared(path, GENERIC_READ, OPEN_EXISTING);
-    std::optional<std::string> text = file ? common::read_all(file.get(), kLargestTrace) : std::nullopt;
+    std::optional<std::string> text = file ? common::read_all(file.get()) : std::nullopt;
     if (!text) {
         error = format_wide(L"It could not be %s (error %lu).", file ? L"read" : L"opened", GetLastError());
         return false;
@@ -64,7 +65,7 @@ void delete_engine_log_copies() {
 
 bool read_trace_input(const std::wstring& path, std::string& out, std::wstring& error) {
     if (!to_lower_wide(path).ends_with(L".zip")) return read_text_file(path, out, error);
-    return trace::zip_archive_read_entry(path, kTraceName, out, error, kLargestTrace);
+    return trace::zip_archive_read_entry(path, kTraceName, out, error, kLargestArchivedTrace);
 }
 
 std::optional<std::vector<trace::trace_part>> parse_trace_file(const std::wstring& path, std::wstring& error) {

@@ -29,7 +29,8 @@ bool has_trace();
 
 void delete_engine_log_copies();
 
-// Reads a trace of at most 256 MiB from a text file or, when the name ends in ".zip", from an exported archive.
+// Reads a trace from a text file of any size or, when the name ends in ".zip", from an exported archive, whose trace
+// may hold at most 256 MiB.
 // On failure `error` is a sentence for the user.
 bool read_trace_input(const std::wstring& path, std::string& out, std::wstring& error);
 std::optional<std::vector<trace::trace_part>> parse_trace_file(const std::wstring& path, std::wstring& error);
