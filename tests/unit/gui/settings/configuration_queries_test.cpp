@@ -91,17 +91,21 @@ TEST_F(ConfigurationQueriesTest, TellsTheAddressFamilies) {
 }
 
 TEST_F(ConfigurationQueriesTest, AnswersAreRememberedUntilTheNextUpdate) {
-    const auto referring = [&] {
-        auto connection = add_connection(server, OpenVPN);
+    const auto referring = [&](const std::string& id) {
+        auto connection = add_connection(server, OpenVPN, {}, id);
         connection->set_global_property_references({"base"});
         return connection;
     };
-    const auto connection = referring();
-    ASSERT_TRUE(connection->is_ipv4_only() && !connection->has_redirect_directive());
-    *account->properties = {{"base", {test::property("redir="), test::property("proto=udp6")}}};
-    EXPECT_TRUE(connection->is_ipv4_only() && !connection->has_redirect_directive());
-    connection->update_from(*referring());
-    EXPECT_TRUE(connection->is_ipv6_only() && connection->has_redirect_directive());
+    // An update from a copy of another id takes nothing over, but forgets the answers all the same.
+    for (const std::string other_id : {"c", "another id"}) {
+        *account->properties = {};
+        const auto connection = referring("c");
+        ASSERT_TRUE(connection->is_ipv4_only() && !connection->has_redirect_directive());
+        *account->properties = {{"base", {test::property("redir="), test::property("proto=udp6")}}};
+        EXPECT_TRUE(connection->is_ipv4_only() && !connection->has_redirect_directive());
+        connection->update_from(*referring(other_id));
+        EXPECT_TRUE(connection->is_ipv6_only() && connection->has_redirect_directive()) << other_id;
+    }
 }
 
 }  // namespace

@@ -146,6 +146,8 @@ TEST_F(ProgramSettingsTest, MalformedBypassRulesAreSkippedAndLeftInTheFile) {
     settings_set_bypass_rules(rules);
     EXPECT_EQ(stored()["BypassRules"],
               R"([{"type":"exact_domain","value":"example.com"}, {"type":"cidr","value":"10.0.0.0/8"}])"_json);
+    settings_set_bypass_rules({});
+    EXPECT_EQ(stored()["BypassRules"], json::array());
 }
 
 TEST_F(ProgramSettingsTest, ASharingChoiceIsSavedOnlyWhenCommitted) {

@@ -89,6 +89,7 @@ TEST_F(ServerTest, ADamagedConnectionCostsOnlyItself) {
         {R"({"secrets":[{"name":"a\u0000/b","data":"YQ=="}]})", "with invalid secret object"},
         {R"({"secrets":[{"name":"a"}]})", "with invalid secret object"},
         {R"({"secrets":[{"name":"a","data":"Y"}]})", "with invalid secret object"},
+        {R"({"secrets":[{"name":"a","data":""}]})", "with invalid secret object"},
         {R"({"properties":[{}]})", "with invalid property"},
     };
     for (const auto& [patch, reason] : cases) {
@@ -138,6 +139,7 @@ TEST_F(ServerTest, FindsTheAddressInEachKindOfConfiguration) {
         {Shadowsocks, {"remote=host:8388"}, "host 8388"},
         {Xray, xray(untagged + R"({"tag":"proxy","settings":{"vnext":[{"address":"b","port":"8443"}]}})"), "b 8443"},
         {Xray, xray(untagged + R"({"tag":"proxy","settings":{"vnext":[{"address":"b","port":70000}]}})"), "first 1"},
+        {Xray, xray(untagged + R"({"tag":"proxy","settings":{"vnext":[{"address":"b","port":"0"}]}})"), "first 1"},
         {Xray, xray("not JSON"), ""},
         {DNS, {"remote=host:53"}, ""},
     };
