@@ -19,8 +19,7 @@ constexpr char kCannotConnectCode[] = "V34A2C";
 constexpr wchar_t kHelperLogName[] = L"helper.log";
 constexpr uint32_t kConnectionsAtATime = 1;
 constexpr std::chrono::seconds kShutdownTimeout{10};
-// Other holders of the initialisation lock let go at once, unless they wait for the helper's answers.
-constexpr std::chrono::seconds kInitializationPatience{2};
+constexpr std::chrono::milliseconds kAbandonCheckInterval{100};
 
 bool start_service_if_stopped() {
     const int state = ipc::query_helper_service();
@@ -96,13 +95,14 @@ bool HelperApp::initialize() {
 }
 
 bool HelperApp::shutdown() {
-    std::unique_lock lock(initialization_mutex_, kInitializationPatience);
+    // A claim under way is let finish as long as a command of our own would be waited for: its end may have to
+    // stop the kill switch. It can wait minutes for a helper that does not answer, though; closing the pipe then
+    // fails its commands, and the service lets go of a client that has left.
+    std::unique_lock lock(initialization_mutex_, kShutdownTimeout);
     if (!lock.owns_lock()) {
-        // A claim under way can wait minutes for a helper that does not answer. Closing the pipe fails its
-        // commands, and the service lets go of a client that has left.
         Logger::print(L"VPN helper is still being set up; abandoning that");
-        close_connection();
-        lock.lock();
+        do close_connection();  // again, should the claim have opened a pipe meanwhile
+        while (!lock.try_lock_for(kAbandonCheckInterval));
     }
     const bool owns_helper = initialized_.exchange(false);
     const auto last = take_connection();

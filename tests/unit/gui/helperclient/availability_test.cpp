@@ -40,6 +40,19 @@ TEST_F(HelperAvailability, QuittingAbandonsAClaimThatTheHelperLeavesUnanswered) 
     EXPECT_LOGGED("VPN helper is still being set up; abandoning that");
 }
 
+TEST_F(HelperAvailability, QuittingLetsAClaimThatIsAnsweredEndAndThenLetsGo) {
+    helper->answer(HelperCommand::set_log_path, kSilence);
+    auto claiming = std::async(std::launch::async, [&] { return app->initialize(); });
+    const Frame late = helper->take(HelperCommand::set_log_path);
+    auto quitting = std::async(std::launch::async, [&] { return app->shutdown(); });
+    helper->reply(late, {});
+    EXPECT_TRUE(claiming.get());
+    EXPECT_TRUE(quitting.get());
+    EXPECT_EQ(helper->take_names(),
+              "VERSION GET_OWNER SET_LOG_LEVEL SET_TMP_DIR SET_MAX_CON TELL_HALTMERE "
+              "STOP_HALTMERE EXIT");
+}
+
 TEST_F(HelperAvailability, TheHelperGetsThisUsersFoldersAndItsLogIsRelayed) {
     settings_set_verbose_logging(true);
     ASSERT_TRUE(create_directory_tree(split_path(get_config_folder()).folder));
