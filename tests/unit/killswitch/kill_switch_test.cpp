@@ -36,8 +36,12 @@ struct FakeSystem : System {
     }
     Reading<int> neighbor_state(const Route&) override { return neighbor; }
     ErrorCode create_route(const Route& row) override {
-        if (!change_error) table.push_back(row);
-        return change_error;
+        if (change_error) return change_error;
+        if (std::ranges::any_of(table, [&](const Route& known) { return same_route(known, row); })) {
+            return kAlreadyExists;
+        }
+        table.push_back(row);
+        return 0;
     }
     ErrorCode delete_route(const Route& row) override {
         if (!change_error) std::erase_if(table, [&](const Route& known) { return same_route(known, row); });
@@ -140,6 +144,41 @@ TEST(Blocking, SparesTunnelsLoopbackAndTheTapAdapter) {
     KillSwitch(system, {}).evaluate("start");
     EXPECT_EQ(system.table.size(), 4U);
     EXPECT_EQ(std::ranges::count(system.table, kEthernet, &Route::luid), 0);
+}
+
+TEST(Blocking, LeavesAHoleForEachExceptionAndPutsEverythingBackInOrder) {
+    FakeSystem system;
+    const Route ipv4_default = system.table[0];
+    const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
+    system.table.push_back(ipv6_default);
+    KillSwitch kill_switch(system, {.exception_addresses = {*common::IpAddress::parse("203.0.113.5"),
+                                                            *common::IpAddress::parse("2001:db8::5")}});
+    kill_switch.evaluate("start");
+
+    Route renewed = ipv4_default;  // a renewed lease brings it back with another metric
+    renewed.metric = 30;
+    system.table.push_back(renewed);
+    kill_switch.route_changed(RouteChange::added, renewed);
+    system.table.push_back(ipv6_default);
+    kill_switch.stop();
+
+    std::erase_if(system.lines, [](const std::string& line) {
+        return line.starts_with("adapter up") || line.starts_with("gateways") || line.starts_with("armed") ||
+               line.starts_with("routes v");
+    });
+    const std::string v4 = "0.0.0.0/0 via 192.168.1.1 if 1 metric ";
+    const std::string v4_hole = "added exception 203.0.113.5/32 via 192.168.1.1 if 1 metric 1 NetMgmt on Ethernet";
+    EXPECT_EQ(
+        system.lines,
+        (Lines{"deleted " + v4 + "25 Dhcp on Ethernet", v4_hole,
+               "deleted ::/0 via fe80::1 if 1 metric 25 Dhcp on Ethernet",
+               "added exception 2001:db8::5/128 via fe80::1 if 1 metric 1 NetMgmt on Ethernet",
+               "deleted " + v4 + "30 Dhcp on Ethernet", v4_hole, "stopping, armed: putting 2 route(s) back",
+               "removed exception 203.0.113.5/32 via 192.168.1.1 if 1 metric 1 NetMgmt",
+               "removed exception 2001:db8::5/128 via fe80::1 if 1 metric 1 NetMgmt", "restored " + v4 + "25 Dhcp",
+               "restored ::/0 via fe80::1 if 1 metric 25 Dhcp (was back already)", "stopped"}));
+    EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 2);
+    EXPECT_EQ(system.table.size(), 3U);
 }
 
 TEST_F(Watching, RetriesAFailedDeletionAndReportsAFailedRestore) {
