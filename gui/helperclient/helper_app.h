@@ -186,6 +186,7 @@ private:
     std::shared_ptr<dispatch_source_timer> retry_timer_;
 
     std::recursive_timed_mutex initialization_mutex_;  // taken before the connection mutex
+    std::atomic<uint32_t> shutdowns_ = 0;              // a command that waited through one does not claim anew
     std::mutex connection_mutex_;
     std::shared_ptr<HelperConnection> connection_;
     uint32_t connection_generation_ = 0;  // tells the loss of this connection from that of an earlier one

@@ -61,7 +61,11 @@ TransactResult HelperApp::request(ipc::HelperCommand command, ipc::ByteView payl
 }
 
 std::shared_ptr<HelperConnection> HelperApp::initialized_connection() {
+    const uint32_t shutdowns = shutdowns_;
     const std::lock_guard lock(initialization_mutex_);
+    // The program let go of the helper while this waited, perhaps for a claim that the helper left unanswered; that
+    // is no time to claim it anew.
+    if (shutdowns != shutdowns_ && !(initialized_ && is_connected())) return nullptr;
     return initialize() ? connection() : nullptr;
 }
 

@@ -74,6 +74,10 @@ void start_ping_thread() {
     if (!ping_thread.joinable()) ping_thread = std::jthread(ping_thread_main);
 }
 
+void ask_ping_thread_to_stop() {
+    ping_thread.request_stop();
+}
+
 void stop_ping_thread() {
     ping_thread = {};
 }

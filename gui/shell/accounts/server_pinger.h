@@ -3,8 +3,10 @@
 
 #include <chrono>
 
-// For the main thread. Stopping waits for the ping that is under way.
+// For the main thread. After the first of the two stops no new ping starts; the second waits for the ping that is
+// under way.
 void start_ping_thread();
+void ask_ping_thread_to_stop();
 void stop_ping_thread();
 
 // A server that does not answer is tried sooner at first, and then ever more rarely.

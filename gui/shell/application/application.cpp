@@ -130,8 +130,10 @@ void run_message_loop() {
 void application_cleanup() {
     HotKeyManager::instance().unregister_all();
     save_window_position();
-    stop_ping_thread();
+    // A ping may wait for a claim of the helper that the helper leaves unanswered; letting go of the helper ends it.
+    ask_ping_thread_to_stop();
     HelperApp::instance()->shutdown();
+    stop_ping_thread();
 
     destroy_preferences_window();
     close_log_window();

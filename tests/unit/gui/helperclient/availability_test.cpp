@@ -53,6 +53,24 @@ TEST_F(HelperAvailability, QuittingLetsAClaimThatIsAnsweredEndAndThenLetsGo) {
               "STOP_HALTMERE EXIT");
 }
 
+TEST_F(HelperAvailability, ACommandThatWaitedBehindTheAbandonedClaimDoesNotClaimAgain) {
+    helper->answer(HelperCommand::set_log_path, kSilence);
+    auto claiming = std::async(std::launch::async, [&] { return app->initialize(); });
+    helper->take(HelperCommand::set_log_path);
+    auto pinging = std::async(std::launch::async, [&] { return app->ping_host("192.0.2.7", 443, "10.0.0.1"); });
+    std::this_thread::sleep_for(500ms);  // there is nothing to see of a thread that waits for the claim
+
+    auto quitting = std::async(std::launch::async, [&] { return app->shutdown(); });
+    // A second claim would wait two minutes too; this only keeps a failure from hanging the test.
+    const bool quit_in_time = quitting.wait_for(30s) == std::future_status::ready;
+    if (!quit_in_time) helper->reply(helper->take(HelperCommand::set_log_path), {});
+    EXPECT_TRUE(quit_in_time);
+    EXPECT_FALSE(pinging.get());
+    EXPECT_FALSE(claiming.get());
+    quitting.get();
+    EXPECT_EQ(helper->take_names(), "VERSION GET_OWNER");
+}
+
 TEST_F(HelperAvailability, TheHelperGetsThisUsersFoldersAndItsLogIsRelayed) {
     settings_set_verbose_logging(true);
     ASSERT_TRUE(create_directory_tree(split_path(get_config_folder()).folder));
