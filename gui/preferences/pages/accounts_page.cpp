@@ -9,10 +9,10 @@ class AccountsPage final : public PreferencesPage {
 public:
     explicit AccountsPage(const PageContext& context) : host_(context.host) {
         winui::page_builder page = start_page(context, kWidth);
-        page.add_row(17, [this](winui::row& row) { name_ = add_line(row, L"Account:", 16); });
-        page.add_row(17, [this](winui::row& row) { expiry_ = add_line(row, L"Expires:", 16); });
+        page.add_row(17, [this](winui::row& row) { name_ = add_line(row, L"Account:", L"", 16); });
+        page.add_row(17, [this](winui::row& row) { expiry_ = add_line(row, L"Expires:", L"unknown", 16); });
         page.add_row(
-            60, [this](winui::row& row) { warning_ = add_line(row, L"Warning:", 60); }, /*hidden=*/true);
+            60, [this](winui::row& row) { warning_ = add_line(row, L"Warning:", L"", 60); }, /*hidden=*/true);
         page.finish();
     }
 
@@ -31,8 +31,8 @@ private:
         winui::control_ref value;
     };
 
-    static Line add_line(winui::row& row, const wchar_t* caption, int height) {
-        return {row.add_label(5, 55, caption, height), row.add_control(62, 340, height, L"STATIC", L"", SS_NOPREFIX)};
+    static Line add_line(winui::row& row, const wchar_t* caption, const wchar_t* value, int height) {
+        return {row.add_label(5, 55, caption, height), row.add_control(62, 340, height, L"STATIC", value, SS_NOPREFIX)};
     }
 
     const PreferencesHost& host_;
