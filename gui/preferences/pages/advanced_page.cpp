@@ -160,7 +160,7 @@ private:
         add_switch(page, {L"Show only connections compatible with local network (IPv4/IPv6)",
                           settings_get_show_connections_compatible_with_local_network,
                           set_compatible_only,
-                          {.width = 533}});
+                          {.width = 365}});
         add_dependent_switch(
             page,
             {L"Prefer IPv6-only if supported (OpenVPN connections only)",
