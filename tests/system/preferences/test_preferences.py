@@ -1,6 +1,7 @@
 """The preferences of the real program, worked with mouse and keyboard."""
 
 from rig import wait_for
+from rig.desktop import MESSAGE_BOX
 from rig.product import ADVANCED, BYPASS, GENERAL, SHARING
 from rig.world import CLIENT_IPV4
 
@@ -68,6 +69,55 @@ def test_every_box_stores_its_own_setting_and_shows_it_after_a_restart(product):
     options.child("Log configuration provider interaction").click()
     raw = options.child("Log raw protocol transmission")
     wait_for(lambda: not (raw.enabled or raw.checked or stored(product, "logRawProtocolTransmission")))
+
+
+def test_the_window_takes_the_size_of_each_page_and_closes_with_its_change_window(product):
+    options = product.start().preferences(GENERAL)
+
+    def width():
+        left, _, right, _ = options.box
+        return right - left
+
+    general = width()
+    product.preferences(ADVANCED)
+    wait_for(lambda: width() > 550 > general, "the Advanced page's width")
+    product.preferences(GENERAL)
+    wait_for(lambda: width() == general, "the General page's width")
+
+    product.preferences(ADVANCED).children("Modify")[0].click()
+    change = product.desktop.window("Modify Hotkey")
+    wait_for(lambda: not options.enabled, "the preferences to wait for the change window")
+    change.activate()
+    product.desktop.press("ctrl+alt+k")
+    change.wait_for_text("Ctrl + Alt + K")
+    options.close()
+    change.wait_until_closed()
+    assert stored(product, "HotKeyToggleKeyCode") is None  # a change applies only when its window closes
+    assert product.preferences(ADVANCED).enabled
+
+
+def test_turning_the_system_proxy_off_and_removing_the_program_are_asked_first(product):
+    options = product.start().preferences(ADVANCED)
+    proxy = options.child("System proxy")
+    question = "Are you sure you want to disable the system proxy?"
+    proxy.click()
+    product.answer(question, "No")
+    wait_for(lambda: proxy.checked, "the box to go back")
+    assert not stored(product, "OmitSettingSystemProxy")
+    proxy.click()
+    product.answer(question, "Yes")
+    wait_for(lambda: stored(product, "OmitSettingSystemProxy") and not proxy.checked)
+    proxy.click()
+    wait_for(lambda: stored(product, "OmitSettingSystemProxy") is False and proxy.checked)
+    assert not product.desktop.find_all(kind=MESSAGE_BOX)
+
+    options.child("Uninstall").click()
+    dialog = product.dialog("Uninstall Lumrel?")
+    assert "deletes the folder C:\\" in "\n".join(dialog.texts())  # no installer is registered here
+    dialog.activate()
+    product.desktop.press("Return")  # the default button is Cancel
+    dialog.wait_until_closed()
+    assert "Uninstalling Lumrel" not in product.log() and product.preferences(ADVANCED).visible
 
 
 def test_launching_minified_needs_the_run_value_and_then_hides_the_window(product):
