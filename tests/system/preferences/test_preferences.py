@@ -49,6 +49,14 @@ def add_rule(options, text):
     options.child("Add").click()
 
 
+def restart(product):
+    """Agrees to restart the connection, and waits until it is up again."""
+    engine = product.wine.process_ids("com.zembric.drovel.exe")
+    product.answer(RESTART, "Yes")
+    wait_for(lambda: product.wine.process_ids("com.zembric.drovel.exe") not in ([], engine), "a new engine")
+    product.window.wait_for_text("Connected to ")
+
+
 def test_every_box_stores_its_own_setting_and_shows_it_after_a_restart(product):
     product.start().quit()  # the first start resets some settings
     product.settings.set_values(**{key: False for page in SWITCHES.values() for key in page.values()})
@@ -174,12 +182,6 @@ def test_a_running_connection_takes_a_change_only_when_it_may_be_restarted(world
     product.offer(product.sirrow_server()).start().sign_in().connect()
     assert product.fetch() != CLIENT_IPV4
 
-    def restart():
-        engine = product.wine.process_ids("com.zembric.drovel.exe")
-        product.answer(RESTART, "Yes")
-        wait_for(lambda: product.wine.process_ids("com.zembric.drovel.exe") not in ([], engine), "a new engine")
-        product.window.wait_for_text("Connected to ")
-
     def neighbour_is_served():
         return world.internet.run("curl", "-sf", "-m", 30, "-x", f"http://{CLIENT_IPV4}:16005", product.web.url(),
                                   check=False).returncode == 0
@@ -191,13 +193,41 @@ def test_a_running_connection_takes_a_change_only_when_it_may_be_restarted(world
     wait_for(lambda: not share.checked, "the box to go back")
     assert not stored(product, "ShareProxyConnection") and not neighbour_is_served()
     share.click()
-    restart()
+    restart(product)
     wait_for(lambda: any(CLIENT_IPV4 in field.text for field in options.children(kind="Edit")), "the shared address")
     assert neighbour_is_served()
 
     add_rule(product.preferences(BYPASS), "www.example")
-    restart()
+    restart(product)
     assert product.fetch() == CLIENT_IPV4
+
+
+def test_rules_reach_a_running_connection_only_through_the_switch_and_real_changes(product):
+    product.offer(product.sirrow_server()).start().sign_in().connect()
+    options = product.preferences(BYPASS)
+    rules = options.child(kind="ListBox")
+    add_rule(options, "www.example")  # the feature is off, so the connection is left alone
+    wait_for(lambda: rules.items() == ["www.example, Exact Domain"])
+    assert not product.desktop.find_all(kind=MESSAGE_BOX) and product.fetch() != CLIENT_IPV4
+
+    switch = options.child("Bypass XTLS or SRW VPN using rules")
+    switch.click()
+    product.answer(RESTART, "No")
+    wait_for(lambda: not switch.checked, "the box to go back")
+    assert not stored(product, "BypassVPN")
+    switch.click()
+    restart(product)
+    assert product.fetch() == CLIENT_IPV4
+
+    rules.click(20, 10)
+    product.desktop.press("Delete")
+    product.answer("Remove the bypass rule for www.example?", "Cancel")
+    rules.click(20, 10)
+    rules.click(20, 10)  # a double click
+    change = product.desktop.window("Modify Rule")
+    change.child("Save").click()  # unchanged
+    change.wait_until_closed()
+    assert not product.desktop.find_all(kind=MESSAGE_BOX) and rules.items() == ["www.example, Exact Domain"]
 
 
 def test_a_hot_key_in_conflict_is_refused_and_a_free_one_works(product):
