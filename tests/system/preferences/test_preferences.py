@@ -1,8 +1,10 @@
 """The preferences of the real program, worked with mouse and keyboard."""
 
+import time
+
 from rig import wait_for
 from rig.desktop import MESSAGE_BOX
-from rig.product import ADVANCED, BYPASS, GENERAL, SHARING
+from rig.product import ADVANCED, BYPASS, CB_GETDROPPEDSTATE, GENERAL, SHARING
 from rig.world import CLIENT_IPV4
 
 RESTART = "Changing this setting requires restarting the connection."
@@ -200,6 +202,30 @@ def test_a_running_connection_takes_a_change_only_when_it_may_be_restarted(world
     add_rule(product.preferences(BYPASS), "www.example")
     restart(product)
     assert product.fetch() == CLIENT_IPV4
+
+
+def test_another_sharing_address_restarts_the_connection_even_while_sharing_is_off(product):
+    product.offer(product.sirrow_server()).start().sign_in().connect()
+    addresses = product.preferences(SHARING).child(kind="ComboBox")
+
+    def open_list():
+        addresses.click()
+        wait_for(lambda: addresses.send(CB_GETDROPPEDSTATE), "the list to open")
+
+    assert addresses.items() == ["192.168.77.2 (default)", "fd00:77::2 (default)"]
+    open_list()
+    product.desktop.press("Return")  # keeps the address in use
+    time.sleep(1)
+    assert not product.desktop.find_all(kind=MESSAGE_BOX)
+    open_list()
+    product.desktop.press("Down")  # the next one, taken at once
+    product.answer(RESTART, "No")
+    wait_for(lambda: addresses.text == "192.168.77.2 (default)", "the choice to go back")
+    open_list()
+    product.desktop.press("Down")
+    restart(product)
+    wait_for(lambda: stored(product, "connection_share_ip_address") == "fd00:77::2", "the choice to be saved")
+    assert addresses.text == "fd00:77::2 (default)" and not stored(product, "ShareProxyConnection")
 
 
 def test_rules_reach_a_running_connection_only_through_the_switch_and_real_changes(product):
