@@ -256,6 +256,26 @@ def test_rules_reach_a_running_connection_only_through_the_switch_and_real_chang
     assert not product.desktop.find_all(kind=MESSAGE_BOX) and rules.items() == ["www.example, Exact Domain"]
 
 
+def test_tracing_restarts_a_proxy_connection_to_take_effect_and_shows_its_window(product):
+    product.offer(product.sirrow_server()).start().sign_in().connect()
+    product.preferences(ADVANCED)
+    product.desktop.xdotool("search", "--name", "^Options$", "windowmove", 1000, 0)  # off the main window
+    tracing = product.preferences(ADVANCED).child("Trace connectivity")
+    tracing.click()
+    product.answer(RESTART, "No")
+    wait_for(lambda: not tracing.checked, "the box to go back")
+    assert not stored(product, "TraceConnectivity") and not product.desktop.find_all("Trace connectivity")
+    tracing.click()
+    restart(product)
+    product.desktop.window("Trace connectivity")
+    assert stored(product, "TraceConnectivity")
+
+    product.disconnect()
+    tracing.click()  # nothing to restart now
+    wait_for(lambda: not product.desktop.find_all("Trace connectivity"), "the trace window to close")
+    assert stored(product, "TraceConnectivity") is False and not product.desktop.find_all(kind=MESSAGE_BOX)
+
+
 def test_a_hot_key_in_conflict_is_refused_and_a_free_one_works(product):
     options = product.start().sign_in().preferences(ADVANCED)
 
