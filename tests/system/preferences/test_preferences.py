@@ -75,10 +75,20 @@ def test_every_box_stores_its_own_setting_and_shows_it_after_a_restart(product):
         options = product.preferences(page)
         assert [caption for caption in switches if not options.child(caption).checked] == []
 
+    # A dependant is disabled with the box above it; only some lose their value too.
     options = product.preferences(GENERAL)
     options.child("Log configuration provider interaction").click()
     raw = options.child("Log raw protocol transmission")
     wait_for(lambda: not (raw.enabled or raw.checked or stored(product, "logRawProtocolTransmission")))
+    options.child("Ping VPN servers to determine reachability").click()
+    order = options.child("Order servers by ping latency (ascending)")
+    wait_for(lambda: not order.enabled)
+    assert order.checked and stored(product, "OrderServersForReachability")
+
+    options = product.preferences(ADVANCED)
+    options.child("Show only connections compatible with local network (IPv4/IPv6)").click()
+    ipv6 = options.child("Prefer IPv6-only if supported (OpenVPN connections only)")
+    wait_for(lambda: not (ipv6.enabled or ipv6.checked or stored(product, "PreferIPv6OverIPv4Connections")))
 
 
 def test_the_window_takes_the_size_of_each_page_and_closes_with_its_change_window(product):
