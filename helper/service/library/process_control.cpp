@@ -1,5 +1,7 @@
 #include "helper/service/library/process_control.h"
 
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "common/handle.h"
@@ -38,6 +40,15 @@ std::vector<common::Handle> open_processes_running(std::string_view path, DWORD 
     return found;
 }
 
+// The input method's windows belong to the process too, and closing one of them stops nothing. Windows gives them
+// an owner; Wine lists them unowned, and may list one first.
+bool is_input_method_window(HWND window) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return GetWindow(window, GW_OWNER) || std::wstring_view(name) == L"IME" ||
+           std::wstring_view(name) == L"MSCTFIME UI";
+}
+
 HWND first_window_of(DWORD pid) {
     struct window_search {
         DWORD pid;
@@ -48,8 +59,7 @@ HWND first_window_of(DWORD pid) {
             auto& wanted = *reinterpret_cast<window_search*>(context);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            // The input method's windows belong to the process too, and closing one of them stops nothing.
-            if (owner == wanted.pid && !GetWindow(window, GW_OWNER)) wanted.found = window;
+            if (owner == wanted.pid && !is_input_method_window(window)) wanted.found = window;
             return wanted.found == nullptr;
         },
         reinterpret_cast<LPARAM>(&search));

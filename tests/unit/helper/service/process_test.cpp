@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <string_view>
+#include <thread>
+
 #include "common/process.h"
 #include "common/program_path.h"
 #include "common/utf.h"
@@ -69,6 +74,67 @@ TEST(Children, InheritNoOtherHandleAndAreWatchedToTheirEnd) {
     WaitForSingleObject(config.engine_process.get(), INFINITE);
     EXPECT_FALSE(config_engine_alive(config));
     EXPECT_TRUE(pid_has_exited(child->id));
+}
+
+// A thread with a window of its own, as each of our console programs has to be asked to stop through.
+class StopWindowThread {
+public:
+    StopWindowThread() {
+        thread_ = std::thread([this] {
+            const WNDCLASSW window_class{.lpfnWndProc = window_proc, .lpszClassName = kClass};
+            RegisterClassW(&window_class);
+            window_ = CreateWindowExW(0, kClass, kClass, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                      nullptr);
+            created_.set_value();
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        });
+        created_.get_future().wait();
+    }
+
+    ~StopWindowThread() {
+        if (!closed) PostMessageW(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+        UnregisterClassW(kClass, nullptr);
+    }
+
+    static inline std::atomic<bool> closed = false;
+
+private:
+    static constexpr wchar_t kClass[] = L"StopMe";
+
+    static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message != WM_CLOSE) return DefWindowProcW(window, message, wparam, lparam);
+        closed = true;
+        PostQuitMessage(0);
+        return 0;
+    }
+
+    std::promise<void> created_;
+    HWND window_ = nullptr;
+    std::thread thread_;
+};
+
+BOOL CALLBACK raise_own_input_method_window(HWND window, LPARAM raised) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[8] = {};
+    GetClassNameW(window, name, 8);
+    if (pid != GetCurrentProcessId() || std::wstring_view(name) != L"IME") return TRUE;
+    *reinterpret_cast<bool*>(raised) =
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return FALSE;
+}
+
+// Wine lists the input method's window of a thread among the top-level windows, unowned, and may list it first.
+TEST(Children, AreAskedToStopThroughTheirOwnWindowAndNotTheInputMethods) {
+    const StopWindowThread child;
+    bool raised = false;
+    EnumWindows(raise_own_input_method_window, reinterpret_cast<LPARAM>(&raised));
+    EXPECT_TRUE(raised) << "no input method window to come first";
+
+    EXPECT_TRUE(process_close_windows(GetCurrentProcessId()));
+    EXPECT_TRUE(StopWindowThread::closed);
 }
 
 }  // namespace
