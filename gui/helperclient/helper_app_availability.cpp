@@ -271,10 +271,10 @@ bool HelperApp::configure(const std::wstring& config_folder) {
 }
 
 // Copies the file's new lines into the program's log, in place of any earlier file's. An empty path only stops that.
-// The helper appends to the file it is given again, so the watch on it goes on where it was.
+// The helper empties the file that a claim names, so a watch of the same file starts again from its beginning.
 void HelperApp::watch_helper_log(const std::wstring& path) {
     Logger* logger = Logger::instance();
-    if (!logger || path == watched_log_) return;
+    if (!logger) return;
     if (!watched_log_.empty()) logger->stop_monitoring_file(watched_log_);
     watched_log_ = path;
     if (!path.empty()) logger->monitor_file(path, relay_helper_log_line);

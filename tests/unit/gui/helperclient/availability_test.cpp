@@ -1,3 +1,5 @@
+#include "common/file.h"
+#include "common/handle.h"
 #include "common/program_path.h"
 #include "gui/helperclient/helper_connection.h"
 #include "gui/helperclient/helper_version.h"
@@ -94,8 +96,10 @@ TEST_F(HelperAvailability, TheHelperGetsThisUsersFoldersAndItsLogIsRelayed) {
     EXPECT_LOGGED("helper: one\nhelper: two\n");
 }
 
-TEST_F(HelperAvailability, AHelperClaimedAgainGoesOnRelayingItsLogWhereItLeftOff) {
-    ASSERT_TRUE(app->initialize());
+// Naming the log file empties it. The relay need not see the file empty: the helper may have written past the old end
+// by the time that it looks.
+TEST_F(HelperAvailability, AHelperClaimedAgainHasItsEmptiedLogRelayedFromTheStart) {
+    initialize();
     const std::wstring log_file = get_logs_folder() + L"\\helper.log";
     append_text(log_file, "before the loss\n");
     EXPECT_LOGGED("helper: before the loss\n");
@@ -104,10 +108,18 @@ TEST_F(HelperAvailability, AHelperClaimedAgainGoesOnRelayingItsLogWhereItLeftOff
     helper->hang_up();
     ASSERT_TRUE(eventually([&] { return !app->cancel_start("name"); }));
     application_quitting = false;
-    ASSERT_TRUE(app->initialize());
+    helper->answer_once(HelperCommand::set_log_path, kSilence);
+    auto claiming = std::async(std::launch::async, [&] { return app->initialize(); });
+    const Frame naming = helper->take(HelperCommand::set_log_path);
+    const common::Handle file(CreateFileW(log_file.c_str(), GENERIC_WRITE, common::kShareEverything, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool rewritten = file && common::write_all(file.get(), "a helper that was started again\n");
+    helper->reply(naming, {});
+    ASSERT_TRUE(rewritten);
+    ASSERT_TRUE(claiming.get());
+
     append_text(log_file, "after the claim\n");
-    EXPECT_LOGGED("helper: after the claim\n");
-    EXPECT_EQ(times_logged("helper: before the loss"), 1u);
+    EXPECT_LOGGED("helper: a helper that was started again\nhelper: after the claim\n");
 }
 
 TEST_F(HelperAvailability, AFailedStepEndsTheClaimAndShutdownSendsNothing) {
