@@ -50,6 +50,7 @@ session_system::session_system(const stop_signal& stop)
       servers_([this] { return read_servers(); }, kSocketPatience, kFirstSampleLimit),
       uplink_([] { return uplink_of(NetworkMonitor::instance()); }, kRoutePatience, kFirstSampleLimit),
       tunnel_([] { return default_route_via_tunnel(); }, kRoutePatience, kFirstSampleLimit),
+      wifi_([this] { return read_wifi(); }, kRoutePatience, kFirstSampleLimit),
       sampler_([this] { keep_sampling(); }) {}
 
 void session_system::keep_sampling() {
@@ -83,8 +84,23 @@ uplink_facts session_system::uplink() const {
     return uplink_.get();
 }
 
+// Naming the adapter waits behind a slow socket table too. A reading of an earlier uplink tells nothing.
 std::string session_system::wifi(uint64_t luid) const {
-    return wifi_text(luid);
+    {
+        const std::lock_guard lock(mutex_);
+        wifi_luid_ = luid;
+    }
+    wifi_reading reading = wifi_.get();
+    return reading.luid == luid ? std::move(reading.text) : "";
+}
+
+session_system::wifi_reading session_system::read_wifi() const {
+    uint64_t luid = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        luid = wifi_luid_;
+    }
+    return {luid, wifi_text(luid)};
 }
 
 std::vector<common::IpAddress> session_system::look_up(const std::string& host) const {

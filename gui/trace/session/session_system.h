@@ -1,9 +1,10 @@
 // The real computer as a session sees it, with a thread that samples the connection's state every two seconds, and
-// threads that read the socket table, the uplink and the routes for the loop.
+// threads that read the socket table, the uplink, the routes and the Wi-Fi link for the loop.
 #pragma once
 
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "common/socket.h"
@@ -36,20 +37,28 @@ private:
         std::optional<uint64_t> retransmissions;  // none before the first reading
     };
 
+    struct wifi_reading {
+        uint64_t luid = 0;
+        std::string text;
+    };
+
     void keep_sampling();
     server_reading read_servers() const;
+    wifi_reading read_wifi() const;
 
     const stop_signal& stop_;
     common::Winsock winsock_;
-    mutable std::mutex mutex_;  // guards the next two
+    mutable std::mutex mutex_;  // guards the next three
     std::optional<state_sample> sample_;
     mutable std::set<std::string> server_addresses_;
+    mutable uint64_t wifi_luid_ = 0;
     // Taken by sockets_to for the retransmissions that the same pass asks for next.
     mutable std::optional<uint64_t> pending_retransmissions_;
 
     mutable timely_reading<server_reading> servers_;
     mutable timely_reading<uplink_facts> uplink_;
     mutable timely_reading<tunnel_route> tunnel_;
+    mutable timely_reading<wifi_reading> wifi_;
     std::jthread sampler_;  // last, so that it is joined before the rest goes
 };
 
