@@ -1,8 +1,5 @@
 """The helper, installed and running as a service of a world's Windows."""
 
-import os
-import signal
-
 from .helper_pipe import Command, Event, HelperPipe, Status
 from .ip_helper import install_ip_helper
 from .paths import built
@@ -51,9 +48,7 @@ class HelperService:
 
     def kill(self):
         """Ends the service as a crash would."""
-        for pid in self.wine.process_ids(PROGRAM):
-            os.kill(pid, signal.SIGKILL)
-        self.wine.wait_until_gone(PROGRAM)
+        self.wine.kill(PROGRAM)
 
     def connect(self, program=None):
         return HelperPipe(self.wine, program)

@@ -9,8 +9,6 @@
 
 import enum
 import functools
-import os
-import signal
 
 from . import api_catalog, peers
 from .api_server import PASSWORD, USERNAME, ApiServer
@@ -126,9 +124,15 @@ class Product:
         self.process = None
 
     def kill(self):
-        for pid in self.wine.process_ids(PROGRAM):
-            os.kill(pid, signal.SIGKILL)
-        self.wine.wait_until_gone(PROGRAM)
+        self.wine.kill(PROGRAM)
+        return self._wait_for_window_to_go()
+
+    def cut_power(self):
+        """Ends the program and the service at one instant, so that neither tidies up after the other."""
+        self.wine.kill(PROGRAM, self.helper.program.name)
+        return self._wait_for_window_to_go()
+
+    def _wait_for_window_to_go(self):
         wait_for(lambda: not self.desktop.ask("find", text=MAIN_WINDOW_CLASS), "the main window to go")
         return self
 

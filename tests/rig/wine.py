@@ -1,7 +1,9 @@
 """Windows for a test world: a Wine prefix of its own, a display, and the means to run programs there."""
 
 import contextlib
+import os
 import shutil
+import signal
 import subprocess
 import tempfile
 from pathlib import Path
@@ -92,6 +94,20 @@ class Wine:
                     found.append(pid)
         return found
 
+    def kill(self, *file_names):
+        """Ends these programs as a crash or a power cut would. All are frozen before any dies, so that none of them
+        sees another go and tidies up after it, however long the machine keeps this process waiting."""
+        ids = [pid for name in file_names for pid in self.process_ids(name)]
+        for pid in ids:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGSTOP)
+        wait_for(lambda: all(map(_is_frozen, ids)), f"{', '.join(file_names)} to freeze", interval=0.01)
+        for pid in ids:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        for name in file_names:
+            self.wait_until_gone(name)
+
     def wait_until_gone(self, file_name, timeout=60):
         wait_for(lambda: not self.process_ids(file_name), f"the end of {file_name}", timeout)
 
@@ -135,6 +151,20 @@ class Wine:
 
     def _environment(self, extra):
         return {**self.environment, **(extra or {})}
+
+
+def _is_frozen(pid):
+    """Whether no thread of the process can run any more. A stop signal reaches the threads one by one."""
+    with contextlib.suppress(FileNotFoundError):
+        return all(_thread_state(task) in "TtZX" for task in Path(f"/proc/{pid}/task").iterdir())
+    return True  # the process has gone
+
+
+def _thread_state(task):
+    try:
+        return Path(task, "stat").read_text().rpartition(")")[2].split()[0]
+    except FileNotFoundError:
+        return "X"  # the thread has ended
 
 
 def _contents(file, as_text):

@@ -71,8 +71,7 @@ def test_the_users_proxy_comes_back_after_a_kill_and_when_the_session_ends(produ
     product.system_proxy.write(USERS_PROXY)
     product.connect()
     assert "127.0.0.1:16005" in product.system_proxy.read().server
-    product.helper.kill()  # as in a power cut: nothing is left to tidy up
-    product.kill()
+    product.cut_power()  # neither program lives to see the other go and tidy up after it
     assert "127.0.0.1:16005" in product.system_proxy.read().server
 
     product.helper.start()
