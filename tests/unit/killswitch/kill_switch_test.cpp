@@ -136,14 +136,33 @@ TEST(Arming, DoesNotFollowAnUplinkThatWasNeverUp) {
     EXPECT_EQ(system.lines.back(), "uplink not up at start (the uplink 'Wi-Fi' is gone); watching the tunnel only");
 }
 
+// tunshim's adapter, as Windows shows it: named by tunshim, described by its tunnel type.
+const Adapter kOpenVpnAdapter{"{O}", "Lumrel OpenVPN #2", "OpenVPN Tunnel", 5, 5, true};
+
 TEST(Blocking, SparesTunnelsLoopbackAndTheTapAdapter) {
     FakeSystem system;
     system.adapter_list.value.push_back({"{L}", "Loopback", "", 3, 3, true, true});
     system.adapter_list.value.push_back({"{A}", "Tap", "TAP-Windows Adapter V9", 4, 4, true});
-    for (const Luid luid : {2, 3, 4}) system.table.push_back(route(luid, "0.0.0.0", 0, "10.0.0.1"));
+    system.adapter_list.value.push_back(kOpenVpnAdapter);
+    for (const Luid luid : {2, 3, 4, 5}) system.table.push_back(route(luid, "0.0.0.0", 0, "10.0.0.1"));
     KillSwitch(system, {}).evaluate("start");
-    EXPECT_EQ(system.table.size(), 4U);
+    EXPECT_EQ(system.table.size(), 5U);
     EXPECT_EQ(std::ranges::count(system.table, kEthernet, &Route::luid), 0);
+}
+
+TEST(Arming, TakesTunshimsAdapterForATunnelWhateverThePattern) {
+    for (const auto& [friendly_name, description] :
+         {std::pair("Lumrel OpenVPN #2", "OpenVPN Tunnel"), std::pair("Ethernet 3", "LUMREL OPENVPN")}) {
+        FakeSystem system;
+        system.adapter_list.value[1] = kOpenVpnAdapter;
+        system.adapter_list.value[1].friendly_name = friendly_name;
+        system.adapter_list.value[1].description = description;
+        system.table[1] = route(kOpenVpnAdapter.luid, "0.0.0.0", 0, "0.0.0.0");  // a plain redirect-gateway
+        KillSwitch kill_switch(system, {.tunnel_pattern = "wintun"});
+        kill_switch.evaluate("start");
+        EXPECT_FALSE(kill_switch.armed()) << friendly_name;
+        EXPECT_EQ(system.lines[2], "tunnel routes present (1 tunnel adapter(s) up); trigger: start");
+    }
 }
 
 TEST(Blocking, LeavesAHoleForEachExceptionAndPutsEverythingBackInOrder) {
