@@ -12,7 +12,7 @@ inline RouteLifetimes lifetimes_of(const MIB_IPFORWARD_ROW2& row) {
     return {.valid = row.ValidLifetime, .preferred = row.PreferredLifetime};
 }
 
-// On a row that InitializeIpForwardEntry made, which is immortal.
+// On a row that InitializeIpForwardEntry made. A route with an end is no immortal one, whatever that made of it.
 inline void set_lifetimes(MIB_IPFORWARD_ROW2& row, RouteLifetimes lifetimes) {
     row.ValidLifetime = lifetimes.valid;
     row.PreferredLifetime = lifetimes.preferred;
