@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/format.h"
-
 namespace killswitch {
 namespace {
 
@@ -92,8 +90,7 @@ void Blocker::restore(const DeletedRoute& deleted) {
     restored.lifetimes = *lifetimes;
     const ErrorCode error = system_.create_route(restored);
     if (error && error != kAlreadyExists) return system_.log("restoring " + text + failed(error));
-    const std::string lifetime = lifetimes->is_immortal() ? "" : common::format(" for %u s", lifetimes->valid);
-    system_.log("restored " + text + (error ? " (was back already)" : lifetime));
+    system_.log("restored " + text + (error ? " (was back already)" : ""));
 }
 
 }  // namespace killswitch

@@ -227,7 +227,7 @@ TEST(Blocking, PutsRoutesBackWithWhatIsLeftOfTheirLifetimes) {
     EXPECT_EQ(
         restore,
         (Lines{"stopping, armed: putting 3 route(s) back", "restored 0.0.0.0/0 via 192.168.1.1 if 1 metric 25 Dhcp",
-               "restored ::/0 via fe80::1 if 1 metric 25 proto9 for 1200 s",
+               "restored ::/0 via fe80::1 if 1 metric 25 proto9",
                "not restoring ::/0 via fe80::2 if 1 metric 25 Dhcp: its lifetime has run out", "stopped"}));
     const auto lifetimes = [&](const char* next_hop) {
         const auto found = std::ranges::find(system.table, *common::IpAddress::parse(next_hop), &Route::next_hop);
