@@ -34,8 +34,21 @@ void Blocker::block_default_routes(Family family) {
             continue;
         }
         system_.log("deleted " + text);
-        remember_route(deleted_routes_, route);
+        remember_deleted(route);
         add_exception_routes(*adapter, route);
+    }
+}
+
+// A route that comes back and is deleted again keeps its first row, but takes the lifetimes that it came back with:
+// a router that advertises itself again renews them.
+void Blocker::remember_deleted(const Route& route) {
+    const auto known = std::ranges::find_if(
+        deleted_routes_, [&](const DeletedRoute& deleted) { return same_route(deleted.row, route); });
+    if (known == deleted_routes_.end()) {
+        deleted_routes_.push_back({route, system_.uptime()});
+    } else {
+        known->row.lifetimes = route.lifetimes;
+        known->deleted_at = system_.uptime();
     }
 }
 
@@ -64,14 +77,20 @@ void Blocker::restore_routes() {
         const ErrorCode error = system_.delete_route(route);
         system_.log("removed exception " + route_to_text(route) + (error ? " (" + std::to_string(error) + ")" : ""));
     }
-    for (const Route& route : std::exchange(deleted_routes_, {})) {
-        const ErrorCode error = system_.create_route(route);
-        if (error && error != kAlreadyExists) {
-            system_.log("restoring " + route_to_text(route) + failed(error));
-        } else {
-            system_.log("restored " + route_to_text(route) + (error ? " (was back already)" : ""));
-        }
-    }
+    for (const DeletedRoute& deleted : std::exchange(deleted_routes_, {})) restore(deleted);
+}
+
+// With what is left of its lifetimes: a default route that a router advertised must go when the router is gone.
+void Blocker::restore(const DeletedRoute& deleted) {
+    const std::string text = route_to_text(deleted.row);
+    const auto lifetimes = common::remaining_lifetimes(deleted.row.lifetimes, system_.uptime() - deleted.deleted_at);
+    if (!lifetimes) return system_.log("not restoring " + text + ": its lifetime has run out");
+
+    Route restored = deleted.row;
+    restored.lifetimes = *lifetimes;
+    const ErrorCode error = system_.create_route(restored);
+    if (error && error != kAlreadyExists) return system_.log("restoring " + text + failed(error));
+    system_.log("restored " + text + (error ? " (was back already)" : ""));
 }
 
 }  // namespace killswitch

@@ -16,13 +16,20 @@ public:
     size_t deleted_count() const { return deleted_routes_.size(); }
 
 private:
+    struct DeletedRoute {
+        Route row;
+        std::chrono::seconds deleted_at;  // its lifetimes go on running from then
+    };
+
+    void remember_deleted(const Route& route);
     void add_exception_routes(const Adapter& adapter, const Route& deleted);
+    void restore(const DeletedRoute& deleted);
 
     System& system_;
     const WatchedAdapters& adapters_;
     std::vector<common::IpAddress> exception_addresses_;
-    std::vector<Route> deleted_routes_;
-    std::vector<Route> exception_routes_;  // only those that this program created
+    std::vector<DeletedRoute> deleted_routes_;  // in the order of their first deletion
+    std::vector<Route> exception_routes_;       // only those that this program created
 };
 
 }  // namespace killswitch

@@ -5,6 +5,7 @@
 #include "common/adapter_list.h"
 #include "common/console.h"
 #include "common/format.h"
+#include "common/forwarding_row_lifetimes.h"
 #include "common/socket.h"
 #include "common/utf.h"
 
@@ -23,7 +24,6 @@ SOCKADDR_INET next_hop_of(const Route& route) {
     return next_hop;
 }
 
-// Whatever made the route, only a static one can be created.
 MIB_IPFORWARD_ROW2 to_row(const Route& route) {
     MIB_IPFORWARD_ROW2 row;
     InitializeIpForwardEntry(&row);
@@ -32,6 +32,7 @@ MIB_IPFORWARD_ROW2 to_row(const Route& route) {
     row.NextHop = next_hop_of(route);
     row.Metric = route.metric;
     row.Protocol = static_cast<NL_ROUTE_PROTOCOL>(kProtocolNetMgmt);
+    common::set_lifetimes(row, route.lifetimes);
     return row;
 }
 
@@ -47,7 +48,8 @@ Route to_route(const MIB_IPFORWARD_ROW2& row) {
         .next_hop_zone = static_cast<uint32_t>(row.NextHop.si_family == AF_INET6 ? row.NextHop.Ipv6.sin6_scope_id : 0),
         .metric = row.Metric,
         .protocol = static_cast<uint32_t>(row.Protocol),
-        .loopback = row.Loopback != FALSE};
+        .loopback = row.Loopback != FALSE,
+        .lifetimes = common::lifetimes_of(row)};
 }
 
 Reading<std::vector<Adapter>> IpHelper::adapters() {
@@ -106,6 +108,10 @@ void IpHelper::log(const std::string& line) {
     GetLocalTime(&now);
     common::print_line(
         common::format("%02u:%02u:%02u.%03u %s", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, line.c_str()));
+}
+
+std::chrono::seconds IpHelper::uptime() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(GetTickCount64()));
 }
 
 }  // namespace killswitch

@@ -19,6 +19,7 @@ public:
     ErrorCode delete_route(const Route& route) override;
     std::string lower_case(const std::string& text) override;
     void log(const std::string& line) override;
+    std::chrono::seconds uptime() override;
 };
 
 }  // namespace killswitch

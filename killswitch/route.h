@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/ip_address.h"
+#include "common/route_lifetimes.h"
 
 namespace killswitch {
 
@@ -24,6 +25,7 @@ struct Route {
     uint32_t metric = 0;
     uint32_t protocol = kProtocolNetMgmt;
     bool loopback = false;
+    common::RouteLifetimes lifetimes;  // as they were when the row was read
 
     bool is_default() const { return prefix_length == 0; }
 
@@ -31,7 +33,7 @@ struct Route {
     bool is_default_or_half() const { return prefix_length <= 1; }
 };
 
-// Metric and protocol are no part of a route's identity.
+// Metric, protocol and lifetimes are no part of a route's identity.
 bool same_route(const Route& left, const Route& right);
 
 // For example "0.0.0.0/0 via 192.168.1.1 if 12 metric 25 NetMgmt".

@@ -1,6 +1,7 @@
 // All that the kill switch's decisions need of Windows.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
     // The state of the route's next hop in the neighbour table.
     virtual Reading<int> neighbor_state(const Route& route) = 0;
 
+    // With the route's lifetimes; only a static route can be created, whatever made the one it copies.
     virtual ErrorCode create_route(const Route& route) = 0;
     virtual ErrorCode delete_route(const Route& route) = 0;
 
@@ -45,6 +47,9 @@ public:
     virtual std::string lower_case(const std::string& text) = 0;
 
     virtual void log(const std::string& line) = 0;
+
+    // A clock that goes on while the computer sleeps, as the lifetimes of routes do.
+    virtual std::chrono::seconds uptime() = 0;
 };
 
 }  // namespace killswitch

@@ -9,7 +9,8 @@ namespace killswitch {
 namespace {
 
 constexpr std::string_view kIgnoredDescription = "TAP-Windows Adapter V9";
-constexpr std::string_view kAlwaysATunnel = "wintun";
+// Wintun adapters that others name, and tunshim's own, which it names after the product whatever the pattern.
+constexpr std::string_view kAlwaysTunnels[] = {"wintun", "lumrel openvpn"};
 
 }  // namespace
 
@@ -48,7 +49,8 @@ const Adapter* WatchedAdapters::find_interface_by_friendly_name(const std::strin
 bool WatchedAdapters::is_tunnel(const Adapter& adapter) const {
     const auto names_a_tunnel = [this](const std::string& name) {
         const std::string lowered = system_.lower_case(name);
-        return common::contains(lowered, kAlwaysATunnel) ||
+        return std::ranges::any_of(kAlwaysTunnels,
+                                   [&](std::string_view part) { return common::contains(lowered, part); }) ||
                (!tunnel_pattern_.empty() && common::contains(lowered, tunnel_pattern_));
     };
     return names_a_tunnel(adapter.description) || names_a_tunnel(adapter.friendly_name);

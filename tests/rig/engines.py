@@ -74,9 +74,10 @@ class Engines:
         return child.returncode
 
     def _openvpn(self, arguments):
+        """On the device of the adapter that tunshim has just made, which the stand-ins show as Windows would."""
         assert arguments[-2:] == ["--windows-driver", "wintun"]
-        # By this name the kill switch knows the adapter for a tunnel, as it does on Windows.
-        return ["openvpn", *map(self._unix, arguments[:-2]), "--disable-dco", "--dev", "wintun", "--dev-type", "tun"]
+        device = max((self._wine.drive_c / "wintun adapters").iterdir(), key=lambda file: file.stat().st_mtime_ns).name
+        return ["openvpn", *map(self._unix, arguments[:-2]), "--disable-dco", "--dev", device, "--dev-type", "tun"]
 
     def _xray(self, arguments):
         assert arguments[:2] == ["run", "-c"]

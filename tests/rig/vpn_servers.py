@@ -8,10 +8,12 @@ TUNNEL_TEST_ADDRESS = "10.255.0.1"
 
 
 class OpenVpnServer:
-    """Accepts USERNAME with `password`. In the tunnel it is TUNNEL_TEST_ADDRESS, and its clients are 10.255.0.x."""
+    """Accepts USERNAME with `password`. In the tunnel it is TUNNEL_TEST_ADDRESS, and its clients are 10.255.0.x.
+
+    With `ipv6` the tunnel carries IPv6 too, and the clients are fd00:255::x."""
 
     def __init__(self, world, authority, name="openvpn.example", address="203.0.113.30", port=1194, password=PASSWORD,
-                 push=("redirect-gateway def1",)):
+                 push=("redirect-gateway def1",), ipv6=False):
         self.address, self.port = address, port
         self.properties = ["client", "dev tun", f"remote {name} {port} udp", "nobind", "ca ca.crt",
                            "remote-cert-tls server", "auth-user-pass"]
@@ -21,7 +23,7 @@ class OpenVpnServer:
         identity = authority.server(name)
         self.process = world.internet.spawn(
             "openvpn", "--dev", "tun", "--disable-dco", "--local", address, "--port", port, "--topology", "subnet",
-            "--server", "10.255.0.0", "255.255.255.0", "--ca", authority.certificate, "--cert", identity.certificate,
+            "--server", "10.255.0.0", "255.255.255.0", *(["--server-ipv6", "fd00:255::/64"] if ipv6 else []), "--ca", authority.certificate, "--cert", identity.certificate,
             "--key", identity.key, "--dh", "none", "--keepalive", 5, 60, "--verify-client-cert", "none", "--verb", 3,
             "--script-security", 2, "--tmp-dir", world.folder,
             "--auth-user-pass-verify", f"/usr/bin/cmp {account}", "via-file",

@@ -1,7 +1,6 @@
 #include "helper/engines/network/route_record.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "common/text.h"
 
@@ -11,24 +10,43 @@ namespace {
 constexpr std::string_view kAdded = "added";
 constexpr std::string_view kDefault = "default";
 
+// Older versions wrote the first five words alone.
+constexpr size_t kWordsWithoutLifetimes = 5;
+constexpr size_t kWordsWithLifetimes = 8;
+
 std::string lines_of(std::string_view label, route_table routes) {
     std::string text;
     for (const route& each : routes) {
-        const std::string words[] = {std::string(label), std::to_string(each.interface_luid), each.destination.text(),
-                                     each.next_hop.text(), std::to_string(each.metric)};
+        const std::string words[] = {std::string(label),
+                                     std::to_string(each.interface_luid),
+                                     each.destination.text(),
+                                     each.next_hop.text(),
+                                     std::to_string(each.metric),
+                                     std::to_string(each.lifetimes.valid),
+                                     std::to_string(each.lifetimes.preferred),
+                                     std::to_string(each.read_at.time_since_epoch().count())};
         text += common::join(words, " ") + "\n";
     }
     return text;
 }
 
 std::optional<route> parse_route(const std::vector<std::string_view>& words) {
-    if (words.size() != 5) return std::nullopt;
+    if (words.size() != kWordsWithoutLifetimes && words.size() != kWordsWithLifetimes) return std::nullopt;
     const auto luid = common::parse_integer<uint64_t>(words[1]);
     const auto destination = common::IpRange::parse(words[2]);
     const auto next_hop = common::IpAddress::parse(words[3]);
     const auto metric = common::parse_integer<uint32_t>(words[4]);
     if (!luid || !destination || !next_hop || !metric) return std::nullopt;
-    return route{*luid, *destination, *next_hop, *metric};
+    route parsed{*luid, *destination, *next_hop, *metric};
+    if (words.size() == kWordsWithoutLifetimes) return parsed;
+
+    const auto valid = common::parse_integer<uint32_t>(words[5]);
+    const auto preferred = common::parse_integer<uint32_t>(words[6]);
+    const auto read_at = common::parse_integer<int64_t>(words[7]);
+    if (!valid || !preferred || !read_at) return std::nullopt;
+    parsed.lifetimes = {.valid = *valid, .preferred = *preferred};
+    parsed.read_at = std::chrono::sys_seconds(std::chrono::seconds(*read_at));
+    return parsed;
 }
 
 template <typename Test>
@@ -87,6 +105,14 @@ std::vector<route> lost_default_routes(const network_record& record, route_table
         return std::ranges::find(own, lost.destination, &route::destination) == own.end() &&
                std::ranges::any_of(own, reaches_gateway);
     });
+}
+
+std::optional<route> route_to_put_back(const route& recorded, std::chrono::sys_seconds now) {
+    const auto lifetimes = common::remaining_lifetimes(recorded.lifetimes, now - recorded.read_at);
+    if (!lifetimes) return std::nullopt;
+    route put_back = recorded;
+    put_back.lifetimes = *lifetimes;
+    return put_back;
 }
 
 }  // namespace lumrel

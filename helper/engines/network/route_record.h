@@ -1,13 +1,16 @@
 // Routes as values, the "network.restore" record of them, and the decisions on which to add and remove.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/ip_range.h"
+#include "common/route_lifetimes.h"
 
 namespace lumrel {
 
@@ -16,8 +19,10 @@ struct route {
     common::IpRange destination;
     common::IpAddress next_hop;  // unspecified when the destination is on the link
     uint32_t metric = 0;
+    common::RouteLifetimes lifetimes;  // as they were when the route was read
+    std::chrono::sys_seconds read_at{};
 
-    // As for Windows, the metric is no part of a route's identity.
+    // As for Windows, neither the metric nor the lifetimes are part of a route's identity.
     bool operator==(const route& other) const {
         return interface_luid == other.interface_luid && destination == other.destination && next_hop == other.next_hop;
     }
@@ -32,7 +37,7 @@ struct network_record {
 
 std::string network_record_text(const network_record& record);
 
-// Passes over the lines that it cannot read.
+// Passes over the lines that it cannot read. Records written before lifetimes were kept hold immortal routes.
 network_record parse_network_record(std::string_view text);
 
 // A default route, or one of the halves with which tunnels override it: what tunnels and kill switches take away.
@@ -48,5 +53,8 @@ std::vector<route> missing_routes(route_table wanted, route_table table);
 
 // The recorded default routes whose interface is still on that network, and has no default route now.
 std::vector<route> lost_default_routes(const network_record& record, route_table table);
+
+// The recorded route with what is left of its lifetimes at `now`; nothing when they have run out.
+std::optional<route> route_to_put_back(const route& recorded, std::chrono::sys_seconds now);
 
 }  // namespace lumrel

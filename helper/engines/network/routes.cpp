@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/forwarding_row_lifetimes.h"
 #include "common/socket.h"
 #include "helper/service/library/adapters.h"
 #include "helper/service/library/files.h"
@@ -23,12 +24,18 @@ IpAddress address_of(const SOCKADDR_INET& address, bool is_v6) {
     return common::to_ip_address(reinterpret_cast<const sockaddr*>(&address)).value_or(IpAddress{.is_v6 = is_v6});
 }
 
+std::chrono::sys_seconds now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
 route route_of(const MIB_IPFORWARD_ROW2& row) {
     const bool is_v6 = row.DestinationPrefix.Prefix.si_family == AF_INET6;
     return {.interface_luid = row.InterfaceLuid.Value,
             .destination = {address_of(row.DestinationPrefix.Prefix, is_v6), row.DestinationPrefix.PrefixLength},
             .next_hop = address_of(row.NextHop, is_v6),
-            .metric = row.Metric};
+            .metric = row.Metric,
+            .lifetimes = common::lifetimes_of(row),
+            .read_at = now()};
 }
 
 MIB_IPFORWARD_ROW2 row_of(const route& given) {
@@ -40,6 +47,7 @@ MIB_IPFORWARD_ROW2 row_of(const route& given) {
     row.NextHop = common::to_socket_address(given.next_hop);
     row.Metric = given.metric;
     row.Protocol = static_cast<NL_ROUTE_PROTOCOL>(MIB_IPPROTO_NETMGMT);
+    common::set_lifetimes(row, given.lifetimes);
     return row;
 }
 
@@ -66,6 +74,16 @@ void remove_route(const route& removed) {
 
 network_record recorded_state() {
     return parse_network_record(read_saved_state(network_record_path()).value_or(""));
+}
+
+// A default route that a router advertised goes when its lifetime ends, as it would have without us.
+void put_back(const route& lost) {
+    if (const auto remaining = route_to_put_back(lost, now())) {
+        add_route(*remaining);
+    } else {
+        lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
+                   lost.next_hop.text().c_str());
+    }
 }
 
 bool write_record(const network_record& record) {
@@ -139,7 +157,7 @@ void restore_network_state() {
         write_record({.defaults = lost});  // it has taken them away on purpose: they wait for a later restore
         return;
     }
-    for (const route& each : lost) add_route(each);
+    for (const route& each : lost) put_back(each);
     lumrel_unlink(network_record_path());
 }
 

@@ -10,7 +10,14 @@
 namespace standin {
 namespace {
 
-enum RouteAttribute : uint16_t { kDestination = 1, kInterface = 4, kGateway = 5, kMetric = 6 };
+enum RouteAttribute : uint16_t {
+    kDestination = 1,
+    kInterface = 4,
+    kGateway = 5,
+    kMetric = 6,
+    kCacheInfo = 12,
+    kExpires = 23,
+};
 constexpr uint8_t kMainTable = 254, kSetByUser = 3, kUnicast = 1, kLinkScope = 253, kAnyScope = 255;
 constexpr int kAnyPortNumber = 9;
 
@@ -18,6 +25,20 @@ struct RouteHeader {
     uint8_t family, prefix_length, source_length, tos, table, protocol, scope, type;
     uint32_t flags;
 };
+
+struct CacheInfo {
+    uint32_t references, last_use;
+    int32_t expires;  // in Linux's clock ticks, 100 a second; 0 for a route that does not expire
+};
+constexpr int32_t kTicksPerSecond = 100;
+
+// Linux keeps one lifetime for a route, and only for IPv6 routes: Windows' preferred lifetime reads as the valid one.
+void read_lifetimes(const Message& route, MIB_IPFORWARD_ROW2& row) {
+    const int32_t ticks = value_of<CacheInfo>(route.attribute(kCacheInfo)).expires;
+    if (ticks <= 0) return;
+    row.ValidLifetime = row.PreferredLifetime = static_cast<ULONG>(ticks / kTicksPerSecond);
+    row.Immortal = FALSE;
+}
 
 struct NeighborHeader {
     uint32_t family;
@@ -73,6 +94,8 @@ bool exists(const MIB_IPFORWARD_ROW2& route) {
 DWORD change_route(MessageType type, const MIB_IPFORWARD_ROW2& route) {
     const bool on_link = address_of(route.NextHop).is_unspecified();
     const bool creating = type == kNewRoute;
+    const bool expires = creating && route.ValidLifetime != ULONG_MAX;
+    if (expires && route.DestinationPrefix.Prefix.si_family != AF_INET6) return ERROR_NOT_SUPPORTED;  // not in Linux
     Message request{type, bytes_of(RouteHeader{.family = linux_family(route.DestinationPrefix.Prefix.si_family),
                                                .prefix_length = route.DestinationPrefix.PrefixLength,
                                                .table = kMainTable,
@@ -85,6 +108,7 @@ DWORD change_route(MessageType type, const MIB_IPFORWARD_ROW2& route) {
     request.add_attribute(kInterface, bytes_of(index_of(route.InterfaceLuid, route.InterfaceIndex)));
     if (!on_link) request.add_attribute(kGateway, raw(route.NextHop));
     if (creating && route.Metric != ULONG_MAX) request.add_attribute(kMetric, bytes_of(route.Metric));
+    if (expires) request.add_attribute(kExpires, bytes_of(uint32_t{route.ValidLifetime}));
     return Netlink().change(request) == 0 ? NO_ERROR : creating ? ERROR_INVALID_PARAMETER : ERROR_NOT_FOUND;
 }
 
@@ -116,13 +140,14 @@ std::optional<MIB_IPFORWARD_ROW2> to_row(const Message& route) {
         return common::to_socket_address(
             {header.family == kLinuxIpv6, value_of<std::array<uint8_t, 16>>(route.attribute(attribute))});
     };
-    MIB_IPFORWARD_ROW2 row{};
+    MIB_IPFORWARD_ROW2 row{.ValidLifetime = ULONG_MAX, .PreferredLifetime = ULONG_MAX, .Immortal = TRUE};
     row.InterfaceIndex = value_of<NET_IFINDEX>(route.attribute(kInterface));
     row.InterfaceLuid = luid_of(row.InterfaceIndex);
     row.DestinationPrefix = {address(kDestination), header.prefix_length};
     row.NextHop = address(kGateway);
     row.Metric = value_of<ULONG>(route.attribute(kMetric));
     row.Protocol = static_cast<NL_ROUTE_PROTOCOL>(header.protocol);  // "local" and "static" have the same numbers
+    read_lifetimes(route, row);
     return row;
 }
 

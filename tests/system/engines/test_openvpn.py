@@ -37,6 +37,24 @@ def test_packets_cross_the_tunnel(world, computer, authority, site):
     assert "SIGTERM" in (computer.folder / "openvpn.log").read_text()
 
 
+def test_the_kill_switch_keeps_the_defaults_that_the_server_puts_on_the_tunnel(world, computer, authority, site):
+    server = OpenVpnServer(world, authority, push=("redirect-gateway", "route-ipv6 ::/0"), ipv6=True)
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    defaults = [route for route in computer.routes() if route.startswith("default")]
+    tunnel = [route for route in defaults if "dev eth0" not in route]
+    assert len(tunnel) == 2, defaults
+
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    wait_for(lambda: [route for route in computer.routes() if route.startswith("default")] == tunnel,
+             "the physical adapter's defaults to go")
+    assert computer.fetch(site.url()).startswith(b"10.255.0.")
+    assert "Lumrel OpenVPN" not in computer.service.log().split("armed at start")[1]
+
+    computer.client.ok(Command.STOP_HALTMERE)
+    computer.disconnect()
+
+
 def test_the_server_gets_a_host_route_and_a_crash_is_noticed(world, computer, authority):
     server = OpenVpnServer(world, authority, push=())
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))

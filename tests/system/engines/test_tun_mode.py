@@ -1,6 +1,7 @@
 """TUN mode: the real twinrun and engines, with the stand-in for tun2proxy."""
 
 import json
+import re
 
 from rig import wait_for
 from rig.dns_settings import TUN_DNS
@@ -8,7 +9,7 @@ from rig.engines import TUN2PROXY
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD, shadowsocks_server
 from rig.vpn_servers import XrayServer
-from rig.world import CLIENT_IPV4, ROUTER_IPV4
+from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
 
 TUN_MODE = [";lumrel settunproxy", ";lumrel omitsystemproxy"]
 
@@ -48,3 +49,25 @@ def test_the_routes_are_restored_after_tun2proxy_has_crashed(world, computer, si
     computer.engines.crash(TUN2PROXY)
     wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
     computer.disconnect()
+
+
+def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_lifetime(world, computer):
+    def ipv6(*words):
+        return world.client.run("ip", "-6", "route", *words, check=True).stdout
+
+    ipv6("replace", "default", "via", ROUTER_IPV6, "expires", 1800)
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done
+    ipv6("delete", "default")
+    computer.engines.crash(TUN2PROXY)
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.ask(Command.STOP_CONFIG)
+
+    left = re.search(r" expires (\d+)sec", ipv6("show", "default"))
+    assert left and 0 < int(left[1]) <= 1800, computer.service.log()
+    ipv4 = world.client.ip("route show default")
+    assert f"via {ROUTER_IPV4} " in ipv4 and "expires" not in ipv4  # immortal as it was
+    ipv6("replace", "default", "via", ROUTER_IPV6)  # for ever again, as the route was at the start
+    computer.assert_nothing_is_left()

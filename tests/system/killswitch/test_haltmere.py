@@ -1,12 +1,14 @@
 """The unchanged haltmere against a real routing table, with real packets."""
 
+import re
+
 import pytest
 
 from rig import wait_for
 from rig.ip_helper import install_ip_helper
 from rig.leaks import EXCEPTIONS, KINDS, LeakDetector, bring_tunnel_up, drop_tunnel_routes
 from rig.stop_window import WM_CLOSE, WM_ENDSESSION, send_message
-from rig.world import ROUTER_IPV4
+from rig.world import ROUTER_IPV4, ROUTER_IPV6
 
 
 @pytest.fixture
@@ -72,3 +74,17 @@ def test_losing_the_uplink_arms_it(world, wine, haltmere):
     switch.wait_for_output("uplink up: eth0")
     world.client.ip("link set eth0 down")
     switch.wait_for_output("armed: the uplink 'ETH0' ")
+
+
+def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_lifetime(world, wine, haltmere):
+    world.client.run("ip", "-6", "route", "replace", "default", "via", ROUTER_IPV6, "expires", 1800, check=True)
+    switch = wine.spawn(haltmere)
+    switch.wait_for_output(f"deleted ::/0 via {ROUTER_IPV6}")
+    send_message(wine, "Haltmere", WM_CLOSE)
+    assert switch.wait(60) == 0
+
+    assert f"restored ::/0 via {ROUTER_IPV6} " in switch.output()
+    left = re.search(r" expires (\d+)sec", world.client.run("ip", "-6", "route", "show", "default").stdout)
+    assert left and 0 < int(left[1]) <= 1800
+    ipv4 = world.client.ip("route show default")
+    assert f"via {ROUTER_IPV4} " in ipv4 and "expires" not in ipv4  # immortal as it was

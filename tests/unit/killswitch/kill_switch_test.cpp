@@ -49,6 +49,7 @@ struct FakeSystem : System {
     }
     std::string lower_case(const std::string& text) override { return common::lower(text); }
     void log(const std::string& line) override { lines.push_back(line); }
+    std::chrono::seconds uptime() override { return clock; }
 
     Lines take_lines() { return std::exchange(lines, {}); }
 
@@ -59,6 +60,7 @@ struct FakeSystem : System {
     ErrorCode table_error = 0;
     ErrorCode change_error = 0;
     Lines lines;
+    std::chrono::seconds clock{1000};
 };
 
 struct Watching : testing::Test {
@@ -136,14 +138,33 @@ TEST(Arming, DoesNotFollowAnUplinkThatWasNeverUp) {
     EXPECT_EQ(system.lines.back(), "uplink not up at start (the uplink 'Wi-Fi' is gone); watching the tunnel only");
 }
 
+// tunshim's adapter, as Windows shows it: named by tunshim, described by its tunnel type.
+const Adapter kOpenVpnAdapter{"{O}", "Lumrel OpenVPN #2", "OpenVPN Tunnel", 5, 5, true};
+
 TEST(Blocking, SparesTunnelsLoopbackAndTheTapAdapter) {
     FakeSystem system;
     system.adapter_list.value.push_back({"{L}", "Loopback", "", 3, 3, true, true});
     system.adapter_list.value.push_back({"{A}", "Tap", "TAP-Windows Adapter V9", 4, 4, true});
-    for (const Luid luid : {2, 3, 4}) system.table.push_back(route(luid, "0.0.0.0", 0, "10.0.0.1"));
+    system.adapter_list.value.push_back(kOpenVpnAdapter);
+    for (const Luid luid : {2, 3, 4, 5}) system.table.push_back(route(luid, "0.0.0.0", 0, "10.0.0.1"));
     KillSwitch(system, {}).evaluate("start");
-    EXPECT_EQ(system.table.size(), 4U);
+    EXPECT_EQ(system.table.size(), 5U);
     EXPECT_EQ(std::ranges::count(system.table, kEthernet, &Route::luid), 0);
+}
+
+TEST(Arming, TakesTunshimsAdapterForATunnelWhateverThePattern) {
+    for (const auto& [friendly_name, description] :
+         {std::pair("Lumrel OpenVPN #2", "OpenVPN Tunnel"), std::pair("Ethernet 3", "LUMREL OPENVPN")}) {
+        FakeSystem system;
+        system.adapter_list.value[1] = kOpenVpnAdapter;
+        system.adapter_list.value[1].friendly_name = friendly_name;
+        system.adapter_list.value[1].description = description;
+        system.table[1] = route(kOpenVpnAdapter.luid, "0.0.0.0", 0, "0.0.0.0");  // a plain redirect-gateway
+        KillSwitch kill_switch(system, {.tunnel_pattern = "wintun"});
+        kill_switch.evaluate("start");
+        EXPECT_FALSE(kill_switch.armed()) << friendly_name;
+        EXPECT_EQ(system.lines[2], "tunnel routes present (1 tunnel adapter(s) up); trigger: start");
+    }
 }
 
 TEST(Blocking, LeavesAHoleForEachExceptionAndPutsEverythingBackInOrder) {
@@ -179,6 +200,42 @@ TEST(Blocking, LeavesAHoleForEachExceptionAndPutsEverythingBackInOrder) {
                "restored ::/0 via fe80::1 if 1 metric 25 Dhcp (was back already)", "stopped"}));
     EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 2);
     EXPECT_EQ(system.table.size(), 3U);
+}
+
+TEST(Blocking, PutsRoutesBackWithWhatIsLeftOfTheirLifetimes) {
+    using namespace std::chrono_literals;
+    constexpr uint32_t kRouterAdvertisement = 9;
+    FakeSystem system;
+    Route advertised = route(kEthernet, "::", 0, "fe80::1");
+    advertised.protocol = kRouterAdvertisement;
+    advertised.lifetimes = {1800, 1800};
+    Route short_lived = route(kEthernet, "::", 0, "fe80::2");
+    short_lived.lifetimes = {300, 300};
+    system.table.insert(system.table.end(), {advertised, short_lived});
+    KillSwitch kill_switch(system, {});
+    kill_switch.evaluate("start");
+
+    system.clock += 200s;
+    advertised.lifetimes = {1800, 900};  // the router advertised itself again
+    system.table.push_back(advertised);
+    kill_switch.route_changed(RouteChange::added, advertised);
+    system.clock += 600s;
+    kill_switch.stop();
+
+    const Lines restore(std::ranges::find(system.lines, "stopping, armed: putting 3 route(s) back"),
+                        system.lines.end());
+    EXPECT_EQ(
+        restore,
+        (Lines{"stopping, armed: putting 3 route(s) back", "restored 0.0.0.0/0 via 192.168.1.1 if 1 metric 25 Dhcp",
+               "restored ::/0 via fe80::1 if 1 metric 25 proto9",
+               "not restoring ::/0 via fe80::2 if 1 metric 25 Dhcp: its lifetime has run out", "stopped"}));
+    const auto lifetimes = [&](const char* next_hop) {
+        const auto found = std::ranges::find(system.table, *common::IpAddress::parse(next_hop), &Route::next_hop);
+        return found == system.table.end() ? std::nullopt : std::optional(found->lifetimes);
+    };
+    EXPECT_EQ(lifetimes("192.168.1.1"), common::RouteLifetimes{});
+    EXPECT_EQ(lifetimes("fe80::1"), (common::RouteLifetimes{1200, 300}));
+    EXPECT_EQ(lifetimes("fe80::2"), std::nullopt);
 }
 
 TEST_F(Watching, RetriesAFailedDeletionAndReportsAFailedRestore) {

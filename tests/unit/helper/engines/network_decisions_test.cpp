@@ -76,5 +76,39 @@ TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
     EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), make_route(1, "0.0.0.0/0", "192.168.1.254")}).empty());
 }
 
+TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
+    using namespace std::chrono_literals;
+    const std::chrono::sys_seconds read_at(1'700'000'000s);
+    route advertised = make_route(7, "::/0", "fe80::1");
+    advertised.lifetimes = {1800, 600};
+    advertised.read_at = read_at;
+    const route by_hand = make_route(1, "0.0.0.0/0", "192.168.1.1");
+
+    const network_record record = parse_network_record(network_record_text({.defaults = {advertised, by_hand}}));
+    ASSERT_EQ(record.defaults.size(), 2U);
+    EXPECT_EQ(record.defaults[0].lifetimes, advertised.lifetimes);
+    EXPECT_EQ(record.defaults[0].read_at, read_at);
+
+    // What an older version wrote: no lifetimes, which it put back for ever.
+    const network_record older =
+        parse_network_record("default 1 0.0.0.0/0 192.168.1.1 25\ndefault 1 ::/0 fe80::1 25 9");
+    ASSERT_EQ(older.defaults.size(), 1U);
+    EXPECT_TRUE(older.defaults[0].lifetimes.is_immortal());
+
+    const std::pair<route, std::optional<common::RouteLifetimes>> cases[] = {
+        {advertised, common::RouteLifetimes{1500, 300}},
+        {by_hand, common::RouteLifetimes{}},
+        {older.defaults[0], common::RouteLifetimes{}},
+    };
+    for (const auto& [recorded, left] : cases) {
+        const auto put_back = route_to_put_back(recorded, read_at + 300s);
+        EXPECT_EQ(put_back ? std::optional(put_back->lifetimes) : std::nullopt, left) << recorded.destination.text();
+        if (put_back) {
+            EXPECT_EQ(*put_back, recorded);
+        }
+    }
+    EXPECT_FALSE(route_to_put_back(advertised, read_at + 1800s));
+}
+
 }  // namespace
 }  // namespace lumrel
