@@ -74,7 +74,7 @@ void serve_reqs(evhttp_request* request, void*) {
 }
 
 void serve_file(evhttp_request* request, const std::string& path) {
-    File file = file_open(path, FileMode::read);
+    File file = file_open_without_links(path);
     if (!file) return reply_not_found(request);
     int64_t size = file_size(file);
     if (size != 0 && evbuffer_add_file(evhttp_request_get_output_buffer(request), file.get(), 0, size) != 0) {

@@ -1,5 +1,6 @@
 """The command line, the start and the stop, and the two control channels."""
 
+import os
 import re
 import signal
 import socket
@@ -114,6 +115,24 @@ def test_the_control_port_serves_its_folder_and_nothing_else(drovel):
                                                     for name in ("Origin", "Referer", "Sec-Fetch-Site"))]:
         assert drovel.control("/term", *headers)[0][0] == "HTTP/1.1 403 Forbidden"
     assert "termination signal" not in drovel.log()
+
+
+def test_no_link_in_the_folder_is_followed(drovel):
+    (drovel.www / "proxy.pac").write_text("pac")
+    (outside := drovel.folder / "outside").mkdir()
+    (outside / "secret.txt").write_text("secret")
+    (drovel.www / "secret.txt").symlink_to(outside / "secret.txt")
+    (drovel.www / "inside.pac").symlink_to(drovel.www / "proxy.pac")
+    (drovel.www / "linked").symlink_to(outside, target_is_directory=True)
+    os.link(outside / "secret.txt", drovel.www / "second-name.txt")
+    drovel.start()
+
+    assert drovel.control("/proxy.pac")[1] == b"pac"
+    # Wine shows a Unix link as the file that it leads to, so only a link out of the folder shows there.
+    links = ["/secret.txt", "/linked/secret.txt", "/second-name.txt"] + ([] if drovel.is_windows else ["/inside.pac"])
+    for path in links:
+        head, body = drovel.control(path)
+        assert head[0] == "HTTP/1.1 404 Not Found" and b"secret" not in body, path
 
 
 def test_commands_on_standard_input(world, drovel, web):
