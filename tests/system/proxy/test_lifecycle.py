@@ -135,6 +135,33 @@ def test_no_link_in_the_folder_is_followed(drovel):
         assert head[0] == "HTTP/1.1 404 Not Found" and b"secret" not in body, path
 
 
+def test_the_control_pages_answer_the_helper_and_the_files_this_computer(drovel):
+    (drovel.www / "proxy.pac").write_text("function FindProxyForURL() {}")
+    drovel.start()
+    helper, this_computer, foreign = (
+        ["host: drovel", "Host: DROVEL"],
+        ["Host: 127.0.0.1:16004", "Host: [::1]:16004", "Host: localhost", "Host: drovel:16004"],
+        [None, "Host: evil.example:16004", "Host: drovel.evil.example", "Host: localhost:80", "Host: [::1]evil",
+         "Host: ::1", "Host: 192.0.2.1:16004", "Host:"])
+
+    def status(path, host, *more):
+        return drovel.control(path, *([host] if host else []), "Accept: */*", *more)[0][0].split(" ", 1)[1]
+
+    for host in this_computer + helper:
+        assert status("/proxy.pac", host) == "200 OK", host
+    for host in foreign:
+        assert status("/proxy.pac", host) == status("/", host) == status("/missing", host) == "403 Forbidden", host
+    for page in ["/io", "/reqs", "/term"]:
+        for host in this_computer + foreign:
+            assert status(page, host) == "403 Forbidden", (page, host)
+        for more in [["Host: drovel"], ["Origin: null"], ["Referer: http://drovel/"], ["Sec-Fetch-Site: none"]]:
+            assert status(page, "host: drovel", *more) == "403 Forbidden", (page, more)
+    assert status("http://drovel/io", "host: drovel") == "403 Forbidden"
+    assert "termination signal" not in drovel.log()
+    for page in ["/io", "/reqs"]:
+        assert status(page, "Host: DROVEL") == "200 OK"
+
+
 def test_commands_on_standard_input(world, drovel, web):
     command = [drovel.program, "-s", "-l", drovel.log_file]
     host, parent = (world.wine, [built("pipe_parent.exe")]) if drovel.is_windows else (world.client, [])
