@@ -122,8 +122,11 @@ bool is_regular_file(const std::string& path) {
 }
 
 std::optional<std::string> existing_full_path(const std::string& path) {
+    std::error_code failure;
+    const std::filesystem::path folder = path.starts_with('/') ? "/" : std::filesystem::current_path(failure);
+    if (failure) return std::nullopt;  // the working folder has been deleted
+    const std::string absolute = folder.string() + "/" + path;
     std::vector<std::string_view> kept;
-    const std::string absolute = path.starts_with('/') ? path : std::filesystem::current_path().string() + "/" + path;
     for (const std::string_view name : common::split(absolute, '/')) {
         if (name == ".." && !kept.empty()) kept.pop_back();
         if (!name.empty() && name != "." && name != "..") kept.push_back(name);

@@ -2,6 +2,7 @@
 
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -133,6 +134,16 @@ def test_no_link_in_the_folder_is_followed(drovel):
     for path in links:
         head, body = drovel.control(path)
         assert head[0] == "HTTP/1.1 404 Not Found" and b"secret" not in body, path
+
+
+def test_a_folder_named_from_the_working_folder_is_served_until_that_is_gone(drovel):
+    (www := drovel.folder / "work/www").mkdir(parents=True)
+    (www / "proxy.pac").write_text("pac")
+    drovel.start(options=("-w", "www"), cwd=www.parent)
+    assert drovel.control("/proxy.pac")[1] == b"pac"
+
+    shutil.rmtree(www.parent)
+    assert drovel.control("/proxy.pac")[0][0] == "HTTP/1.1 404 Not Found"
 
 
 def test_the_control_pages_answer_the_helper_and_the_files_this_computer(drovel):
