@@ -1,10 +1,14 @@
 #include "proxy/app/control_server.h"
 
 #include <event2/buffer.h>
+#include <event2/keyvalq_struct.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "common/text.h"
+#include "proxy/app/control_access.h"
 #include "proxy/base/event_loop.h"
 #include "proxy/base/log.h"
 #include "proxy/base/parsing.h"
@@ -58,14 +62,14 @@ void reply_not_found(evhttp_request* request) {
     reply(request, kNotFoundPage, HTTP_NOTFOUND, "Not Found");
 }
 
-void serve_io(evhttp_request* request, void*) {
+void serve_io(evhttp_request* request) {
     reply(request, common::format("<html>\n<title>Data transfer statistics</title>\n"
                                   "<body><h1>Data transfer statistics</h1>\n<ul>\n"
                                   "<li>up: %" PRIu64 "</li>\n<li>down: %" PRIu64 "</li>\n</ul>\n</body></html>",
                                   stats.bytes_sent, stats.bytes_received));
 }
 
-void serve_reqs(evhttp_request* request, void*) {
+void serve_reqs(evhttp_request* request) {
     reply(request, common::format("<html>\n<title>Request statistics</title>\n<body><h1>Request statistics</h1>\n<ul>\n"
                                   "<li>Currently active requests: %u</li>\n"
                                   "<li>Maximum concurrently active requests: %u</li>\n"
@@ -74,7 +78,7 @@ void serve_reqs(evhttp_request* request, void*) {
 }
 
 void serve_file(evhttp_request* request, const std::string& path) {
-    File file = file_open(path, FileMode::read);
+    File file = file_open_without_links(path);
     if (!file) return reply_not_found(request);
     int64_t size = file_size(file);
     if (size != 0 && evbuffer_add_file(evhttp_request_get_output_buffer(request), file.get(), 0, size) != 0) {
@@ -94,21 +98,41 @@ void serve_file(evhttp_request* request, const std::string& path) {
     evhttp_send_reply(request, HTTP_OK, "OK", nullptr);
 }
 
-bool is_own_name(std::string_view host) {
-    host = host_without_port(host);
-    const auto address = common::IpAddress::parse(host);
-    return address ? address->is_loopback()
-                   : common::equals_ignoring_case(host, "drovel") || common::equals_ignoring_case(host, "localhost");
+// The value of the one Host header; nothing when there is none or more than one, or when the request line names a
+// host of its own, as only requests to a proxy do.
+std::optional<std::string_view> host_of(evhttp_request* request) {
+    const evhttp_uri* target = evhttp_request_get_evhttp_uri(request);
+    if (!target || evhttp_uri_get_host(target)) return std::nullopt;
+    std::optional<std::string_view> host;
+    const evkeyvalq* headers = evhttp_request_get_input_headers(request);
+    for (const evkeyval* header = headers->tqh_first; header; header = header->next.tqe_next) {
+        if (!common::equals_ignoring_case(header->key, "Host")) continue;
+        if (host) return std::nullopt;
+        host = header->value;
+    }
+    return host;
 }
 
-// A web page can have a browser fetch any address, and must not be able to stop the tunnel that way.
+// Headers that only a browser sends: a web page's requests carry them, the helper's never do.
 bool comes_from_browser(evhttp_request* request) {
     const evkeyvalq* headers = evhttp_request_get_input_headers(request);
-    for (const char* name : {"Sec-Fetch-Site", "Origin", "Referer"}) {
-        if (evhttp_find_header(headers, name)) return true;
-    }
-    const char* host = evhttp_find_header(headers, "Host");
-    return host && !is_own_name(host);
+    return std::ranges::any_of(std::array{"Sec-Fetch-Site", "Origin", "Referer"},
+                               [&](const char* name) { return evhttp_find_header(headers, name) != nullptr; });
+}
+
+// The pages that read the counters or stop the proxy answer the helper service alone.
+bool comes_from_helper(evhttp_request* request) {
+    return classify_host(host_of(request), kControlPort) == RequestedHost::helper && !comes_from_browser(request);
+}
+
+// The folder's files hold the user's bypass rules: a page on another host must not read them.
+bool names_this_computer(evhttp_request* request) {
+    return classify_host(host_of(request), kControlPort) != RequestedHost::foreign;
+}
+
+void refuse(evhttp_request* request) {
+    log_warn(nullptr, "Refusing a request to the control port that came from a web page or named another host");
+    reply(request, "", kForbidden, "Forbidden");
 }
 
 bool bind_to(evhttp* http, bool is_v6) {
@@ -128,18 +152,23 @@ bool ControlServer::start() {
     return install_pages() && bind_to_loopback();
 }
 
+// Each page checks the request before it reads or does anything.
 bool ControlServer::install_pages() {
-    const auto path = [](evhttp_request* request, void* self) {
-        static_cast<ControlServer*>(self)->serve_path(request);
+    const auto files = [](evhttp_request* request, void* self) {
+        names_this_computer(request) ? static_cast<ControlServer*>(self)->serve_path(request) : refuse(request);
+    };
+    const auto io = [](evhttp_request* request, void*) {
+        comes_from_helper(request) ? serve_io(request) : refuse(request);
+    };
+    const auto reqs = [](evhttp_request* request, void*) {
+        comes_from_helper(request) ? serve_reqs(request) : refuse(request);
     };
     const auto term = [](evhttp_request* request, void* self) {
-        static_cast<ControlServer*>(self)->serve_term(request);
+        comes_from_helper(request) ? static_cast<ControlServer*>(self)->serve_term(request) : refuse(request);
     };
-    evhttp_set_gencb(http_.get(), path, this);
-    if (evhttp_set_cb(http_.get(), "/io", serve_io, nullptr) != 0)
-        return log_failure("Couldn't install http io callback");
-    if (evhttp_set_cb(http_.get(), "/reqs", serve_reqs, nullptr) != 0)
-        return log_failure("Couldn't install reqs callback");
+    evhttp_set_gencb(http_.get(), files, this);
+    if (evhttp_set_cb(http_.get(), "/io", io, nullptr) != 0) return log_failure("Couldn't install http io callback");
+    if (evhttp_set_cb(http_.get(), "/reqs", reqs, nullptr) != 0) return log_failure("Couldn't install reqs callback");
     return evhttp_set_cb(http_.get(), "/term", term, this) == 0 || log_failure("Couldn't install http term callback");
 }
 
@@ -152,10 +181,6 @@ bool ControlServer::bind_to_loopback() {
 }
 
 void ControlServer::serve_term(evhttp_request* request) {
-    if (comes_from_browser(request)) {
-        log_warn(nullptr, "Refusing a request to terminate that came from a web page");
-        return reply(request, "", kForbidden, "Forbidden");
-    }
     reply(request, "");
     terminate_();
 }

@@ -11,7 +11,10 @@
 
 #include <array>
 #include <csignal>
+#include <filesystem>
+#include <vector>
 
+#include "common/text.h"
 #include "proxy/net/socket.h"
 #include "proxy/platform/platform.h"
 
@@ -70,6 +73,23 @@ File file_open(const std::string& path, FileMode mode) {
     return File(open(path.c_str(), O_CLOEXEC | (mode == FileMode::read ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC), 0644));
 }
 
+// Each folder is opened from the one above it, so that none can be swapped for a link between check and use.
+File file_open_without_links(const std::string& full_path) {
+    if (!full_path.starts_with('/')) return {};
+    const std::vector<std::string_view> names = common::split(std::string_view(full_path).substr(1), '/');
+    struct stat status;
+    File folder(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t index = 0; folder && index + 1 < names.size(); ++index) {
+        const std::string name(names[index]);
+        folder = File(openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder && (fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode))) return {};
+    }
+    if (!folder) return {};
+    File file(openat(folder.get(), std::string(names.back()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) return {};
+    return file;
+}
+
 int64_t file_size(const File& file) {
     struct stat status;
     return fstat(file.get(), &status) == 0 ? status.st_size : 0;
@@ -102,9 +122,21 @@ bool is_regular_file(const std::string& path) {
 }
 
 std::optional<std::string> existing_full_path(const std::string& path) {
-    const common::Pointer<char, free> resolved(realpath(path.c_str(), nullptr));
-    if (!resolved) return std::nullopt;
-    return resolved.get();
+    std::error_code failure;
+    const std::filesystem::path folder = path.starts_with('/') ? "/" : std::filesystem::current_path(failure);
+    if (failure) return std::nullopt;  // the working folder has been deleted
+    const std::string absolute = folder.string() + "/" + path;
+    std::vector<std::string_view> kept;
+    for (const std::string_view name : common::split(absolute, '/')) {
+        if (name == ".." && !kept.empty()) kept.pop_back();
+        if (!name.empty() && name != "." && name != "..") kept.push_back(name);
+    }
+    std::string full;
+    for (const std::string_view name : kept) full.append("/").append(name);
+    if (full.empty()) full = "/";
+    struct stat status;
+    if (stat(full.c_str(), &status) != 0) return std::nullopt;
+    return full;
 }
 
 void write_standard_output(std::string_view text) {

@@ -41,6 +41,10 @@ using File = common::BasicOwner<int, file_close, FileTraits>;
 enum class FileMode { read, create };
 
 File file_open(const std::string& path, FileMode mode);
+
+// For reading in a folder that others may write: refused when the file, or a folder on its way from the root, is a
+// link, or when the file has a second name, so that a link planted there cannot lead to another file.
+File file_open_without_links(const std::string& full_path);
 int64_t file_size(const File& file);
 std::optional<std::string> file_read_all(const File& file);
 bool file_write_all(const File& file, std::string_view bytes);
@@ -49,7 +53,8 @@ void file_delete(const std::string& path);
 
 bool is_regular_file(const std::string& path);
 
-// With slashes and without a closing one; nothing when the path does not exist.
+// With slashes and without a closing one, and with "." and ".." taken away as text, so that no link is followed;
+// nothing when the path does not exist.
 std::optional<std::string> existing_full_path(const std::string& path);
 
 void write_standard_output(std::string_view text);

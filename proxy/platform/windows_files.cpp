@@ -7,6 +7,7 @@
 
 #include "common/file.h"
 #include "common/handle.h"
+#include "common/safe_file.h"
 #include "common/utf.h"
 #include "proxy/platform/platform.h"
 
@@ -17,6 +18,13 @@ constexpr DWORD kLongestFullPath = 2047;
 
 HANDLE handle_of(const File& file) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(file.get()));
+}
+
+File descriptor_of(common::Handle handle, int flags) {
+    if (!handle) return {};
+    File file(_open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), flags));
+    if (file) handle.release();
+    return file;
 }
 
 DWORD attributes_of(const std::string& path) {
@@ -39,10 +47,13 @@ File file_open(const std::string& path, FileMode mode) {
     common::Handle handle(CreateFileW(common::to_wide(path).c_str(), GENERIC_READ | (reading ? 0 : GENERIC_WRITE),
                                       common::kShareEverything, nullptr, reading ? OPEN_EXISTING : CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!handle) return {};
-    File file(_open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), reading ? _O_RDONLY : _O_RDWR));
-    if (file) handle.release();
-    return file;
+    return descriptor_of(std::move(handle), reading ? _O_RDONLY : _O_RDWR);
+}
+
+File file_open_without_links(const std::string& full_path) {
+    return descriptor_of(
+        common::open_without_links(common::to_wide(full_path), GENERIC_READ, common::kShareEverything, OPEN_EXISTING),
+        _O_RDONLY);
 }
 
 int64_t file_size(const File& file) {

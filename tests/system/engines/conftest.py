@@ -83,13 +83,15 @@ class Computer:
 
         wait_for(counted, "the counters to grow")
 
-    def fetch(self, url, proxy=None):
-        """`proxy` is "http" or "socks": the first such listener."""
+    def fetch(self, url, proxy=None, host=None):
+        """`proxy` is "http" or "socks": the first such listener. `host` replaces the Host header."""
         options = ["--noproxy", "*"]
         if proxy:
             listener = self.listeners()[proxy][0]
             scheme = {"http": "http", "socks": "socks5h"}[proxy]
             options = ["--noproxy", "", "--proxy", f"{scheme}://{listener['host']}:{listener['port']}"]
+        if host:
+            options += ["--header", f"Host: {host}"]
         return self.world.client.run("curl", "-sS", "--fail", "-m", 60, *options, url, text=False).stdout
 
     def goes_directly(self, url, proxy=None):

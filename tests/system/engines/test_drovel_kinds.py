@@ -88,6 +88,6 @@ def test_a_failed_start_tells_why_and_undoes_everything(world, computer):
 def test_the_counters_fail_once_the_engine_has_died(world, computer):
     computer.connect(Kind.SHADOWSOCKS, ["remote 203.0.113.20:8388", ";lumrel setproxy"], credentials=(CIPHERS[0], PASSWORD))
     assert computer.succeeds(Command.GET_TRANSFERRED)
-    computer.fetch("http://127.0.0.1:16004/term")
+    computer.fetch("http://127.0.0.1:16004/term", host="drovel")
     wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
     computer.disconnect()

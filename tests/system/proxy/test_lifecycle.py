@@ -1,6 +1,8 @@
 """The command line, the start and the stop, and the two control channels."""
 
+import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -114,6 +116,61 @@ def test_the_control_port_serves_its_folder_and_nothing_else(drovel):
                                                     for name in ("Origin", "Referer", "Sec-Fetch-Site"))]:
         assert drovel.control("/term", *headers)[0][0] == "HTTP/1.1 403 Forbidden"
     assert "termination signal" not in drovel.log()
+
+
+def test_no_link_in_the_folder_is_followed(drovel):
+    (drovel.www / "proxy.pac").write_text("pac")
+    (outside := drovel.folder / "outside").mkdir()
+    (outside / "secret.txt").write_text("secret")
+    (drovel.www / "secret.txt").symlink_to(outside / "secret.txt")
+    (drovel.www / "inside.pac").symlink_to(drovel.www / "proxy.pac")
+    (drovel.www / "linked").symlink_to(outside, target_is_directory=True)
+    os.link(outside / "secret.txt", drovel.www / "second-name.txt")
+    drovel.start()
+
+    assert drovel.control("/proxy.pac")[1] == b"pac"
+    # Wine shows a Unix link as the file that it leads to, so only a link out of the folder shows there.
+    links = ["/secret.txt", "/linked/secret.txt", "/second-name.txt"] + ([] if drovel.is_windows else ["/inside.pac"])
+    for path in links:
+        head, body = drovel.control(path)
+        assert head[0] == "HTTP/1.1 404 Not Found" and b"secret" not in body, path
+
+
+def test_a_folder_named_from_the_working_folder_is_served_until_that_is_gone(drovel):
+    (www := drovel.folder / "work/www").mkdir(parents=True)
+    (www / "proxy.pac").write_text("pac")
+    drovel.start(options=("-w", "www"), cwd=www.parent)
+    assert drovel.control("/proxy.pac")[1] == b"pac"
+
+    shutil.rmtree(www.parent)
+    assert drovel.control("/proxy.pac")[0][0] == "HTTP/1.1 404 Not Found"
+
+
+def test_the_control_pages_answer_the_helper_and_the_files_this_computer(drovel):
+    (drovel.www / "proxy.pac").write_text("function FindProxyForURL() {}")
+    drovel.start()
+    helper, this_computer, foreign = (
+        ["host: drovel", "Host: DROVEL"],
+        ["Host: 127.0.0.1:16004", "Host: [::1]:16004", "Host: localhost", "Host: drovel:16004"],
+        [None, "Host: evil.example:16004", "Host: drovel.evil.example", "Host: localhost:80", "Host: [::1]evil",
+         "Host: ::1", "Host: 192.0.2.1:16004", "Host:"])
+
+    def status(path, host, *more):
+        return drovel.control(path, *([host] if host else []), "Accept: */*", *more)[0][0].split(" ", 1)[1]
+
+    for host in this_computer + helper:
+        assert status("/proxy.pac", host) == "200 OK", host
+    for host in foreign:
+        assert status("/proxy.pac", host) == status("/", host) == status("/missing", host) == "403 Forbidden", host
+    for page in ["/io", "/reqs", "/term"]:
+        for host in this_computer + foreign:
+            assert status(page, host) == "403 Forbidden", (page, host)
+        for more in [["Host: drovel"], ["Origin: null"], ["Referer: http://drovel/"], ["Sec-Fetch-Site: none"]]:
+            assert status(page, "host: drovel", *more) == "403 Forbidden", (page, more)
+    assert status("http://drovel/io", "host: drovel") == "403 Forbidden"
+    assert "termination signal" not in drovel.log()
+    for page in ["/io", "/reqs"]:
+        assert status(page, "Host: DROVEL") == "200 OK"
 
 
 def test_commands_on_standard_input(world, drovel, web):
