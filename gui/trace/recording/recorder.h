@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "common/handle.h"
 #include "gui/trace/recording/recorder_config.h"
+#include "gui/trace/recording/recorder_lines.h"
 
 namespace trace {
 
@@ -22,12 +22,6 @@ struct recorder_platform {
     std::function<std::thread(std::function<void()>)> start_thread = [](std::function<void()> run) {
         return std::thread(std::move(run));
     };
-};
-
-struct recorder_lines {
-    bool state_updated = false;      // `lines` begins with a new five-second state
-    uint32_t run = 0;                // flow ids start anew in every run
-    std::vector<std::string> lines;  // that state's "C" lines (see flow_lines.h), then "E\t<id>" for ended flows
 };
 
 // One thread makes all calls.
