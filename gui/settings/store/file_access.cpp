@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cwctype>
 #include <thread>
 
 #include "common/text.h"
@@ -19,6 +18,11 @@ constexpr std::chrono::milliseconds kRetryPause(250);
 constexpr wchar_t kTemporaryPrefix[] = L"lum";
 constexpr std::wstring_view kTemporaryExtension = L".tmp";
 constexpr size_t kMaxUniqueDigits = 4;
+
+// The system writes these digits in ASCII; std::iswxdigit would also take full-width ones, which it never makes.
+bool is_ascii_hex_digit(wchar_t unit) {
+    return (unit >= L'0' && unit <= L'9') || (unit >= L'a' && unit <= L'f') || (unit >= L'A' && unit <= L'F');
+}
 
 }  // namespace
 
@@ -56,8 +60,7 @@ bool is_temporary_file_name(std::wstring_view name) {
     if (!lower.starts_with(prefix) || !lower.ends_with(kTemporaryExtension)) return false;
     const size_t digit_count = lower.size() - prefix.size() - kTemporaryExtension.size();
     const std::wstring_view digits = std::wstring_view(lower).substr(prefix.size(), digit_count);
-    return !digits.empty() && digits.size() <= kMaxUniqueDigits &&
-           std::ranges::all_of(digits, [](wchar_t digit) { return std::iswxdigit(digit) != 0; });
+    return !digits.empty() && digits.size() <= kMaxUniqueDigits && std::ranges::all_of(digits, is_ascii_hex_digit);
 }
 
 bool write_file_atomically(std::span<const uint8_t> bytes, const std::wstring& path) {

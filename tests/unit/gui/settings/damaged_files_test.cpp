@@ -146,7 +146,7 @@ TEST_F(DamagedFilesTest, OnlyTheStoresOwnLeftOverTemporaryFilesGoAtStart) {
                                       path_in(folder, L"luma1b.tmp")};
     std::vector<std::wstring> foreign = {path_in(get_logs_folder(), L"lum1A2B.tmp")};
     for (const wchar_t* name : {L"lum12345.tmp", L"lumG1.tmp", L"lum.tmp", L"lum1A2B.tmp.json", L"lum1A2B.txt",
-                                L"alum1A2B.tmp", L"1A2B.tmp", L"lum 1A2B.tmp"}) {
+                                L"alum1A2B.tmp", L"1A2B.tmp", L"lum 1A2B.tmp", L"lum\uFF11\uFF21.tmp"}) {
         foreign.push_back(path_in(folder, name));
     }
     for (const auto& path : left_over) test::write_text(path, "a copy of the settings");
