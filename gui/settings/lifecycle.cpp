@@ -8,6 +8,7 @@
 
 void register_setting_defaults() {
     ensure_settings_folder();
+    remove_left_over_temporary_files();
     store_missing_defaults();
     // Whatever is wrong with these files is dealt with now, not in the middle of a login.
     for (SettingsStore* store : {&providers_store(), &accounts_store()}) {

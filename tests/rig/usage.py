@@ -17,6 +17,21 @@ def private_kib(wine, name):
     return int(_facts_of(wine, name, "status").partition("RssAnon:")[2].split()[0])
 
 
+def peak_kib(wine, name):
+    """The most memory that it has held since it started or since `forget_peak`, as Windows' peak working set."""
+    return int(_facts_of(wine, name, "status").partition("VmHWM:")[2].split()[0])
+
+
+def resident_kib(wine, name):
+    return int(_facts_of(wine, name, "status").partition("VmRSS:")[2].split()[0])
+
+
+def forget_peak(wine, name):
+    """From now on `peak_kib` counts from what it holds now."""
+    (pid,) = wine.process_ids(name)
+    Path(f"/proc/{pid}/clear_refs").write_text("5")
+
+
 def handles_and_threads(wine, *names):
     """{name: (handles, threads)}. Another program of a name, such as the GUI run for the system proxy, is waited out."""
     def counts():

@@ -17,6 +17,9 @@ constexpr long kLowSpeedSeconds = 15;
 constexpr long kLowSpeedBytesPerSecond = 1024;
 constexpr long kMaxRedirects = 10;
 constexpr uint64_t kMaxReservedBody = 8 << 20;  // a false Content-Length reserves no more
+// Ten times the INFO reply of an account with 5,000 servers and 10,640 properties (5.4 MiB). Decoded bytes count,
+// since a packed reply of a few hundred kilobytes can inflate to gigabytes.
+constexpr size_t kMaxBody = 54 << 20;
 constexpr char kFallbackDnsServers[] = "1.1.1.1,9.9.9.9,149.112.112.112";
 
 using StringList = common::Pointer<curl_slist, curl_slist_free_all>;
@@ -72,6 +75,7 @@ private:
     size_t read_position_ = 0;
     ResponseHead head_;
     Bytes response_body_;
+    bool body_too_large_ = false;
     ArrivalTime date_arrival_;
     EasyHandle easy_;  // last, since it points at the others
 };
@@ -176,7 +180,8 @@ TransferResult CURLConnection::failure(CURLcode code) const {
     const long verdict = code == CURLE_PEER_FAILED_VERIFICATION ? info<long>(CURLINFO_SSL_VERIFYRESULT) : X509_V_OK;
     return {
         .code = code,
-        .error_text = curl_easy_strerror(code),
+        .error_text = body_too_large_ ? "The reply was too large: more than " + std::to_string(kMaxBody) + " bytes"
+                                      : curl_easy_strerror(code),
         .host_was_unresolved = code == CURLE_COULDNT_RESOLVE_HOST,
         .certificate_was_out_of_date =
             verdict == X509_V_ERR_CERT_NOT_YET_VALID || verdict == X509_V_ERR_CERT_HAS_EXPIRED,
@@ -239,9 +244,14 @@ size_t CURLConnection::curl_write_callback(char* data, size_t size, size_t count
     auto& self = *static_cast<CURLConnection*>(connection);
     if (!self.plan_.active) return CURL_WRITEFUNC_ERROR;
     Bytes& body = self.response_body_;
+    const size_t length = size * count;
+    if (length > kMaxBody - body.size()) {
+        self.body_too_large_ = true;  // and libcurl stops the transfer
+        return CURL_WRITEFUNC_ERROR;
+    }
     if (body.empty()) body.reserve(std::min(self.head_.content_length().value_or(0), kMaxReservedBody));
-    body.insert(body.end(), data, data + size * count);
-    return size * count;
+    body.insert(body.end(), data, data + length);
+    return length;
 }
 
 int CURLConnection::curl_progress_callback(void* connection, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/win32.h"
 
@@ -36,6 +37,9 @@ private:
 
     std::wstring path_;
 };
+
+// Whether a file name is one that a TemporaryFile takes. A crash leaves such files behind, each a copy of settings.
+bool is_temporary_file_name(std::wstring_view name);
 
 // After a crash or a power cut the file has its old or its new contents.
 bool write_file_atomically(std::span<const uint8_t> bytes, const std::wstring& path);

@@ -22,6 +22,25 @@ bool delete_or_log(const std::wstring& path) {
     return false;
 }
 
+// Calls `visit` with the path of each file, not folder, of the settings folder whose name matches the pattern.
+template <typename Visit>
+void for_each_settings_file(const wchar_t* pattern, Visit visit) {
+    const std::wstring folder = get_app_data_folder();
+    if (folder.empty()) return;
+
+    WIN32_FIND_DATAW entry{};
+    const common::FindHandle search(FindFirstFileW(path_in(folder, pattern).c_str(), &entry));
+    if (!search) {
+        if (const DWORD error = GetLastError(); !is_not_found(error)) {
+            Logger::print(L"Failed to list the settings files: error code %d", error);
+        }
+        return;
+    }
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) visit(path_in(folder, entry.cFileName));
+    } while (FindNextFileW(search.get(), &entry));
+}
+
 }  // namespace
 
 std::wstring settings_file_path(std::string_view file_name) {
@@ -45,22 +64,23 @@ void ensure_settings_folder() {
     }
 }
 
-void delete_settings_files() {
-    const std::wstring folder = get_app_data_folder();
-    if (folder.empty()) return;
-
-    WIN32_FIND_DATAW entry{};
-    const common::FindHandle search(FindFirstFileW(path_in(folder, L"*.json").c_str(), &entry));
-    if (!search) {
-        if (const DWORD error = GetLastError(); !is_not_found(error)) {
-            Logger::print(L"Failed to list the settings files: error code %d", error);
-        }
-        return;
+void remove_left_over_temporary_files() {
+    int removed = 0;
+    // The pattern also matches short names; the name itself decides.
+    for_each_settings_file(L"lum*.tmp", [&](const std::wstring& path) {
+        if (is_temporary_file_name(split_path(path).file_name) && delete_or_log(path)) ++removed;
+    });
+    if (removed > 0) {
+        Logger::print(L"Removed %d temporary files that an earlier run left in the settings folder", removed);
     }
+}
+
+void delete_settings_files() {
+    bool any_found = false;
     bool all_deleted = true;
-    do {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        all_deleted &= delete_or_log(path_in(folder, entry.cFileName));
-    } while (FindNextFileW(search.get(), &entry));
-    if (all_deleted) Logger::print(L"Settings erased");
+    for_each_settings_file(L"*.json", [&](const std::wstring& path) {
+        any_found = true;
+        all_deleted &= delete_or_log(path);
+    });
+    if (any_found && all_deleted) Logger::print(L"Settings erased");
 }

@@ -24,5 +24,8 @@ bool is_configuration_file_name(std::string_view file_name);
 // Ends the process when the folder cannot be made.
 void ensure_settings_folder();
 
+// Deletes the temporary files that earlier runs left when they ended while saving. Call it before the first read.
+void remove_left_over_temporary_files();
+
 // Deletes every *.json file of the folder and logs the outcome.
 void delete_settings_files();

@@ -6,6 +6,7 @@
 #include "gui/connection/connection_dispatcher.h"
 #include "gui/runtime/error_report.h"
 #include "gui/runtime/logger.h"
+#include "gui/runtime/text.h"
 #include "gui/settings/program_settings.h"
 #include "gui/shell/connection_view/connect.h"
 #include "gui/shell/connection_view/connection_display.h"
@@ -28,9 +29,16 @@ std::shared_ptr<Connection> running_connection() {
     return current && !current->is_idle() ? current : nullptr;
 }
 
+// A provider may give no reason, and a box must still say what happened.
+std::wstring unavailability_text(const Server& server) {
+    std::wstring words = server.status_description();
+    trim_wide(words);
+    return words.empty() ? server.name() + L" is not available at the moment." : server.status_description();
+}
+
 bool check_server_available(const Server& server) {
     if (server.status() != ServerStatus::Offline) return true;
-    DisplayError::DisplayTitle(L"Server not available", L"%s\n\nCode V34A3A", server.status_description().c_str());
+    DisplayError::DisplayTitle(L"Server not available", L"%s\n\nCode V34A3A", unavailability_text(server).c_str());
     return false;
 }
 

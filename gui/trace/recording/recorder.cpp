@@ -26,6 +26,13 @@ common::Handle open_for_appending(const std::wstring& path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Without its event the thread could not sleep between rounds.
+common::Handle made_wake_event(const recorder_platform& platform) {
+    common::Handle event = platform.create_wake_event();
+    if (!event) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateEventW");
+    return event;
+}
+
 // A late round is not made up for.
 struct period {
     double seconds;
@@ -45,17 +52,20 @@ struct period {
 // One run. Only the lines kept for take_lines are shared between the threads.
 class recorder::worker {
 public:
-    worker(const recorder_config& config, const line_callback& on_line, common::Handle copy, bool copy_backlog)
+    // `header` begins the run's part of the copy.
+    worker(const recorder_config& config, const line_callback& on_line, common::Handle copy, std::string header,
+           bool copy_backlog, const recorder_platform& platform)
         : config_(config),
           on_line_(on_line),
           copy_(std::move(copy)),
+          header_(std::move(header)),
           model_({.tunnel_adapter = config.tunnel_adapter, .tun_mode = !config.tun2proxy_log.empty()}),
           sampler_(config_, model_),
           followers_{{engine::xray, log_follower(config.xray_log)},
                      {engine::drovel, log_follower(config.drovel_log, {copy_ ? copy_.get() : nullptr, copy_backlog})},
                      {engine::tun2proxy, log_follower(config.tun2proxy_log)}},
-          wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          thread_([this] { run(); }) {}
+          wake_(made_wake_event(platform)),
+          thread_(platform.start_thread([this] { run(); })) {}
 
     ~worker() {
         stopping_ = true;
@@ -83,6 +93,8 @@ private:
     };
 
     void run() {
+        // Written here, so that a start whose thread never ran leaves no header, and before any copied line.
+        if (copy_) common::write_all(copy_.get(), header_);
         const double start = steady_seconds();
         sampler_.sample(start);
         follow_logs(start);
@@ -130,6 +142,7 @@ private:
     const recorder_config config_;
     const line_callback& on_line_;
     const common::Handle copy_;
+    const std::string header_;
     live_model model_;
     socket_sampler sampler_;
     followed_log followers_[3];
@@ -144,8 +157,8 @@ private:
     std::thread thread_;
 };
 
-recorder::recorder(line_callback on_line, std::wstring copy_path)
-    : on_line_(std::move(on_line)), copy_path_(std::move(copy_path)) {}
+recorder::recorder(line_callback on_line, std::wstring copy_path, recorder_platform platform)
+    : on_line_(std::move(on_line)), copy_path_(std::move(copy_path)), platform_(std::move(platform)) {}
 
 recorder::~recorder() = default;
 
@@ -156,15 +169,13 @@ void recorder::start(const recorder_config& config, const std::string& start_tim
     common::Handle copy;
     if (!config.drovel_log.empty() && !copy_path_.empty()) copy = open_for_appending(copy_path_);
     const bool copies = static_cast<bool>(copy);
-    if (copies) {
-        common::write_all(copy.get(), "=== Connectivity trace started " + start_time_text + ": " +
-                                          common::to_utf8(config.drovel_log) + " ===\n");
-    }
+    const std::string header =
+        "=== Connectivity trace started " + start_time_text + ": " + common::to_utf8(config.drovel_log) + " ===\n";
     try {
-        worker_ =
-            std::make_unique<worker>(config, on_line_, std::move(copy), !copied_logs_.contains(config.drovel_log));
+        worker_ = std::make_unique<worker>(config, on_line_, std::move(copy), header,
+                                           !copied_logs_.contains(config.drovel_log), platform_);
     } catch (const std::system_error&) {
-        return;  // the next call tries again
+        return;  // no event or no thread: the next call tries again
     }
     ++run_;
     if (copies) copied_logs_.insert(config.drovel_log);

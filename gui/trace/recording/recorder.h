@@ -5,16 +5,23 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
+#include <thread>
 
+#include "common/handle.h"
 #include "gui/trace/recording/recorder_config.h"
+#include "gui/trace/recording/recorder_lines.h"
 
 namespace trace {
 
-struct recorder_lines {
-    bool state_updated = false;      // `lines` begins with a new five-second state
-    uint32_t run = 0;                // flow ids start anew in every run
-    std::vector<std::string> lines;  // that state's "C" lines (see flow_lines.h), then "E\t<id>" for ended flows
+// The two system resources that a run needs, made through calls that tests can make fail.
+struct recorder_platform {
+    std::function<common::Handle()> create_wake_event = [] {
+        return common::Handle(CreateEventW(nullptr, FALSE, FALSE, nullptr));  // auto-reset, not signalled
+    };
+    // Throws std::system_error when no thread can be had.
+    std::function<std::thread(std::function<void()>)> start_thread = [](std::function<void()> run) {
+        return std::thread(std::move(run));
+    };
 };
 
 // One thread makes all calls.
@@ -24,7 +31,7 @@ public:
     using line_callback = std::function<void(const std::string& line)>;
 
     // `copy_path` is where drovel's log is copied to.
-    recorder(line_callback on_line, std::wstring copy_path);
+    recorder(line_callback on_line, std::wstring copy_path, recorder_platform platform = {});
     ~recorder();
 
     // Begins a new run unless one with this configuration is going. Without a thread it stays stopped for now.
@@ -41,6 +48,7 @@ private:
 
     const line_callback on_line_;
     const std::wstring copy_path_;
+    const recorder_platform platform_;
     std::unique_ptr<worker> worker_;
     uint32_t run_ = 0;
     std::set<std::wstring> copied_logs_;

@@ -3,6 +3,7 @@
 
 #include "gui/trace/probes/path/path_tracer.h"
 #include "gui/trace/probes/xray_log_tracker.h"
+#include "gui/trace/recording/recorder.h"
 #include "gui/trace/session/logic/session_world.h"
 #include "gui/trace/session/session_files.h"
 

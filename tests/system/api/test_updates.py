@@ -2,14 +2,56 @@
 
 import gzip
 import json
+import zlib
 
 import pytest
 
 from rig import api_catalog
 from rig.api_server import envelope
 from rig.scripted_http import Reply, Reset
+from rig.usage import forget_peak, peak_kib, resident_kib
 
 FORBIDDEN = Reply(403, headers={"X-Status-Reason": "token expired"})
+REPLY_LIMIT = 54 << 20  # the largest reply body that the product takes
+MB = 1 << 20
+
+
+class Flood:
+    """A reply whose body, blanks after the start of an INFO reply, is made as it is sent: `size` bytes once decoded,
+    in chunks packed with gzip when asked."""
+
+    def __init__(self, size, packed=False):
+        self.size, self.packed = size, packed
+        self.most_sent = 0  # to one request, counted before packing
+
+    def send(self, handler):
+        handler.send_response(200)
+        if self.packed:
+            handler.send_header("Content-Encoding", "gzip")
+            handler.send_header("Transfer-Encoding", "chunked")
+        else:
+            handler.send_header("Content-Length", self.size)
+        handler.end_headers()
+        handler.close_connection = True
+        packer, sent = zlib.compressobj(wbits=31), 0
+        try:
+            for piece in self._pieces():
+                sent += len(piece)
+                self.most_sent = max(self.most_sent, sent)
+                handler.wfile.write(self._chunk(packer.compress(piece)) if self.packed else piece)
+            if self.packed:
+                handler.wfile.write(self._chunk(packer.flush()) + b"0\r\n\r\n")
+        except OSError:
+            pass  # the client hung up, as it should
+
+    def _pieces(self):
+        start = b'{"protoversion": "2017.07", "action": "info", "info": ['
+        full, rest = divmod(self.size - len(start), MB)
+        return [start, *[b" " * MB] * full, b" " * rest]
+
+    @staticmethod
+    def _chunk(data):
+        return b"%x\r\n%s\r\n" % (len(data), data) if data else b""  # an empty one would end the body
 
 
 @pytest.fixture
@@ -63,6 +105,26 @@ def test_broken_replies_back_off_and_leave_the_configuration_whole(api, client):
     client.skip(seconds=wait)
     client.next("updated")
     assert client.waits(3600) and client.status()["update_error"] == ""
+
+
+def test_a_reply_too_large_fails_at_once_and_leaves_the_account_as_it_was(wine, api, client):
+    stored = client.stored()
+    for flood in (Flood(600 * MB, packed=True), Flood(800 * MB)):
+        forget_peak(wine, "api_driver.exe")
+        before = resident_kib(wine, "api_driver.exe")
+        api.override("info", flood)
+        client.update()
+        failure = client.next("update_failed", hurry=True)
+        api.override("info", None)
+
+        assert "too large" in failure["text"]
+        assert flood.packed or flood.most_sent < 2 * REPLY_LIMIT, "the transfer did not stop"
+        assert (peak_kib(wine, "api_driver.exe") - before) * 1024 < 2 * REPLY_LIMIT
+        status = client.status()
+        assert (status["state"], status["servers"]) == ("ONLINE", ["berlin", "oslo"])
+        assert client.stored() == stored
+    client.update()
+    client.next("updated")
 
 
 def test_a_reply_with_one_bad_server_brings_the_others(api, client):

@@ -51,6 +51,8 @@ def test_a_process_killed_while_saving_leaves_whole_files(wine, settings):
         wine.wait_until_gone("settings_driver.exe")
         assert len(settings.values()["Filler"]) == 1 << 19
         assert len(settings.credentials()[0]["password"]) == 1 << 17
+    settings.drive("start")
+    assert not [path.name for path in settings.folder.iterdir() if path.suffix.lower() == ".tmp"]
 
 
 def test_erasing_is_final_and_reported_truthfully(settings):

@@ -57,11 +57,15 @@ def test_what_cannot_be_used_is_greyed_or_refused(product):
     locked = api_catalog.connection("locked", "openvpn", ["remote 203.0.113.9 1194", "auth-user-pass"])
     amsterdam["connections"] += [locked, {**usable, "id": "spare", "name": "Spare & slow"}]
     offline = api_catalog.server("oslo", usable, state="offline")
-    product.offer(amsterdam, offline, api_catalog.server("paris", locked)).start().sign_in().connect()
+    explained = api_catalog.server("rome", usable, state="offline")
+    explained["status"]["description"] = "Closed for repairs until noon."
+    product.offer(amsterdam, offline, api_catalog.server("paris", locked), explained).start().sign_in().connect()
 
-    for server, title, code in [("Oslo", "Server not available", "V34A3A"),
-                                ("Paris", "No selectable connections", "V34A3C")]:
-        assert code in product.choose_server(server).answer(title, "OK")
+    for server, title, words in [("Oslo", "Server not available", "Oslo is not available at the moment."),
+                                 ("Rome", "Server not available", "Closed for repairs until noon."),
+                                 ("Paris", "No selectable connections", "Paris has no selectable connections")]:
+        text = product.choose_server(server).answer(title, "OK")
+        assert words in text and text.count("Code V34A3") == 1
         wait_for(lambda: product.selected_server() == "Amsterdam", "the list to go back")
 
     product.connection_button.click()

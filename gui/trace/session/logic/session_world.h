@@ -8,7 +8,8 @@
 #include "gui/trace/probes/adapters.h"
 #include "gui/trace/probes/path/path_trace_host.h"
 #include "gui/trace/probes/probe_stats.h"
-#include "gui/trace/recording/recorder.h"
+#include "gui/trace/recording/recorder_config.h"
+#include "gui/trace/recording/recorder_lines.h"
 #include "gui/trace/session/logic/connection_snapshot.h"
 #include "gui/trace/session/logic/trace_writer.h"
 

@@ -138,4 +138,28 @@ TEST_F(DamagedFilesTest, AnUnusableMasterPasswordIsReplacedAndWhatItGuardedIsKep
     }
 }
 
+TEST_F(DamagedFilesTest, OnlyTheStoresOwnLeftOverTemporaryFilesGoAtStart) {
+    const std::wstring folder = get_app_data_folder();
+    wchar_t made[MAX_PATH];
+    ASSERT_NE(GetTempFileNameW(folder.c_str(), L"lum", 0, made), 0U);
+    const std::wstring left_over[] = {made, path_in(folder, L"lum0.tmp"), path_in(folder, L"lumFFFF.TMP"),
+                                      path_in(folder, L"luma1b.tmp")};
+    std::vector<std::wstring> foreign = {path_in(get_logs_folder(), L"lum1A2B.tmp")};
+    for (const wchar_t* name : {L"lum12345.tmp", L"lumG1.tmp", L"lum.tmp", L"lum1A2B.tmp.json", L"lum1A2B.txt",
+                                L"alum1A2B.tmp", L"1A2B.tmp", L"lum 1A2B.tmp", L"lum\uFF11\uFF21.tmp"}) {
+        foreign.push_back(path_in(folder, name));
+    }
+    for (const auto& path : left_over) test::write_text(path, "a copy of the settings");
+    for (const auto& path : foreign) test::write_text(path, "someone else's");
+    const std::wstring folder_of_that_name = path_in(folder, L"lum1A2C.tmp");
+    ASSERT_TRUE(CreateDirectoryW(folder_of_that_name.c_str(), nullptr));
+
+    restart();
+    for (const auto& path : left_over) EXPECT_FALSE(path_exists(path)) << wstring_to_utf8(path);
+    for (const auto& path : foreign) EXPECT_EQ(test::read_text(path), "someone else's") << wstring_to_utf8(path);
+    EXPECT_TRUE(path_exists(folder_of_that_name));
+    EXPECT_TRUE(test::log_contains("Removed 4 temporary files that an earlier run left in the settings folder"))
+        << test::log_text();
+}
+
 }  // namespace
