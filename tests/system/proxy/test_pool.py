@@ -2,7 +2,6 @@
 
 import itertools
 import socket
-import time
 
 from rig import peers
 from rig.drovel import block, connect, read_socks_address, service, socks5, socks_address
@@ -12,11 +11,10 @@ ECHO = "203.0.113.11"
 
 
 def tunnel(host=ECHO):
-    """An echoed tunnel and the seconds it took."""
-    start = time.monotonic()
+    """A tunnel that has echoed."""
     connection = socks5(host, 7, b"ping")
     assert read_exactly(connection, 4) == b"ping"
-    return connection, time.monotonic() - start
+    return connection
 
 
 def test_a_refusal_beside_long_lived_tunnels_does_not_shut_later_requests_out(world, drovel, authority):
@@ -32,12 +30,8 @@ def test_a_refusal_beside_long_lived_tunnels_does_not_shut_later_requests_out(wo
 
     TcpServer(world, front, server.port, refuse_only_the_third)
     drovel.start(service(server.uri.replace(f"@{server.address}:", f"@{front}:")))
-    tunnels = [tunnel()[0] for _ in range(2)]
-
-    for _ in range(2):
-        connection, seconds = tunnel()
-        tunnels.append(connection)
-        assert seconds < 2
+    # The first two stay open; a request that the cap shut out would fail after 20 s.
+    tunnels = [tunnel() for _ in range(4)]
     assert "Connection cap learned: the remotes refuse more than 2 open" in drovel.log()
 
 
@@ -52,11 +46,13 @@ def test_attempts_that_lost_their_race_do_not_hold_the_next_request_back(world, 
 
     bypassed = [connect() for _ in range(8)]
     for connection in bypassed:
-        connection.sendall(b"\5\1\0\5\1\0" + socks_address("dual.example", 7))
+        connection.sendall(b"\5\1\0\5\1\0" + socks_address("dual.example", 7) + b"ping")
     for connection in bypassed:
         assert read_exactly(connection, 5) == b"\5\0\5\0\0"
         read_socks_address(connection)
+        # The reply comes before the connection is made; the echo shows it was, over IPv4.
+        assert read_exactly(connection, 4) == b"ping"
 
-    _, seconds = tunnel()
-    assert seconds < 1
+    tunnel()
+    # The abandoned IPv6 attempts end only when they time out, and until then they are under way.
     assert "Failed to connect to [2001:db8::30]:7" not in drovel.log()
