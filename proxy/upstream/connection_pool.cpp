@@ -123,6 +123,10 @@ void connection_pool::fail(RequestIterator request) {
 }
 
 void connection_pool::on_dialed(EntryIterator entry, DialResult result) {
+    if (entry->past_cap) {
+        entry->past_cap = false;
+        cap_.probe_ended(result == DialResult::connected, Clock::now());
+    }
     if (result == DialResult::connected) return on_entry_connected(entry);
     if (result != DialResult::expired) return on_entry_failed(entry, result);
     ++stats.pooled_connections_timed_out;

@@ -5,6 +5,7 @@
 #include <list>
 #include <set>
 
+#include "proxy/upstream/attempt_gates.h"
 #include "proxy/upstream/connection_cap.h"
 #include "proxy/upstream/dialer.h"
 #include "proxy/upstream/fail_list.h"
@@ -79,7 +80,8 @@ private:
         SocketAddress address;
         pool_options options;
         unsigned flags = 0;
-        bool probe = false;
+        bool probe = false;     // of a recently unreachable address
+        bool past_cap = false;  // the probe past the learned cap, until it reports
         std::optional<Dialer> dialer;
 
         bool is_pending() const { return !dialer->is_connected(); }
@@ -112,7 +114,9 @@ private:
     Result start_attempts(const Request& request, Waiter& waiter, bool is_v6);
     bool walk_addresses(Walk& walk);
     bool may_attempt(Walk& walk, const SocketAddress& address);
-    bool is_busy(const Waiter& waiter, const SocketAddress& address);
+    Gate busy_test(const Waiter& waiter, const SocketAddress& address);
+    GateFacts gate_facts(const Waiter& waiter, const SocketAddress& address);
+    bool is_probing_past_cap() const;
     bool start_entry(const Walk& walk, const SocketAddress& address);
     unsigned open_to_remotes() const;
 

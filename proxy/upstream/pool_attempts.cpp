@@ -16,6 +16,7 @@ struct connection_pool::Walk {
     bool probing = false;  // nothing else could be tried, so one recently unreachable address may be
     unsigned started = 0;
     bool deferred = false;
+    Gate admission = Gate::open;  // of the address in hand
 };
 
 // True when an attempt is under way or put off.
@@ -70,7 +71,8 @@ bool connection_pool::may_attempt(Walk& walk, const SocketAddress& address) {
         if (!walk.probing) log_intermediate(&walk.session, "Skipping lookup result %s", address.ip.text().c_str());
         return false;
     }
-    if (is_busy(walk.waiter, address)) {
+    walk.admission = busy_test(walk.waiter, address);
+    if (!is_admitted(walk.admission)) {
         walk.deferred = true;
         return false;
     }
@@ -90,31 +92,38 @@ bool connection_pool::may_attempt(Walk& walk, const SocketAddress& address) {
     return false;
 }
 
-bool connection_pool::is_busy(const Waiter& waiter, const SocketAddress& address) {
-    if (waiter.flags & CP_FLAG_EXCLUSIVE) return false;
+Gate connection_pool::busy_test(const Waiter& waiter, const SocketAddress& address) {
+    const Gate gate = pass_gates(gate_facts(waiter, address));
+    if (gate == Gate::cap) arm_retry();
+    return gate;
+}
+
+GateFacts connection_pool::gate_facts(const Waiter& waiter, const SocketAddress& address) {
+    GateFacts facts{.exclusive = (waiter.flags & CP_FLAG_EXCLUSIVE) != 0};
+    if (facts.exclusive) return facts;
     if ((waiter.flags & CP_FLAG_VPN_LIST) && cap_.is_learned()) {
-        if (!cap_.admit(open_to_remotes())) arm_retry();
-        if (retry_timer_.is_added()) return true;
+        facts.cap = cap_.admit(open_to_remotes(), is_probing_past_cap(), Clock::now());
     }
-
-    // Three attempts for every two requests, and for one address no more than there are requests for it.
-    size_t pending = 0;
-    size_t same = 0;
+    facts.retry_armed = retry_timer_.is_added();
+    facts.requests = requests_.size();
     for (const Entry& entry : entries_) {
-        pending += entry.is_pending() && !entry.probe;
-        same += entry.is_pending() && entry.address == address && entry.suits(waiter);
+        if (!entry.is_pending()) continue;
+        facts.count({.owned = entry.dialer->owner != nullptr,
+                     .probe = entry.probe,
+                     .here = entry.address == address && entry.suits(waiter)});
     }
-    if (pending >= std::max<size_t>(2, (3 * requests_.size() + 1) / 2)) return true;
-
-    size_t wanted = 0;
     for (const Request& request : requests_) {
         for (const Waiter& other : request.waiters) {
-            wanted += std::ranges::count(other.addresses, address) != 0 &&
-                      tls_settings_equal(other.options.tls, waiter.options.tls);
+            facts.wanted_here += std::ranges::count(other.addresses, address) != 0 &&
+                                 tls_settings_equal(other.options.tls, waiter.options.tls);
         }
-        if (wanted > same) return false;
+        if (facts.wanted_here > facts.holding_here) break;
     }
-    return true;
+    return facts;
+}
+
+bool connection_pool::is_probing_past_cap() const {
+    return std::ranges::any_of(entries_, [](const Entry& entry) { return entry.past_cap; });
 }
 
 bool connection_pool::start_entry(const Walk& walk, const SocketAddress& address) {
@@ -123,11 +132,14 @@ bool connection_pool::start_entry(const Walk& walk, const SocketAddress& address
     entry->options = walk.waiter.options;
     entry->flags = walk.waiter.flags;
     entry->probe = walk.probing;
+    entry->past_cap = walk.admission == Gate::probe_beyond_cap;
     Dialer& dialer =
         entry->dialer.emplace(address, entry->options, [this, entry](DialResult result) { on_dialed(entry, result); });
     dialer.owner = &walk.session;
     if (dialer.start(outbound_bind_for(*walk.session.service, address.ip))) {
         ++stats.connections_attempted;
+        if (walk.admission == Gate::raise_cap) cap_.raise();
+        if (entry->past_cap) cap_.probe_started();
         return true;
     }
     const std::string reason = describe_socket_error();

@@ -43,15 +43,17 @@ TEST(FailList, WantsTwoSuccessesInARow) {
 }
 
 TEST(ConnectionCap, IsTriedHigherAfterEverMoreSuccesses) {
+    using enum ConnectionCap::Admission;
     ConnectionCap cap;
     cap.learn_connection_cap(4);
     for (const int needed : {1, 2, 4}) {
         for (int success = 0; success < needed; ++success) {
-            EXPECT_TRUE(cap.admit(2));
-            EXPECT_FALSE(cap.admit(3));
+            EXPECT_EQ(cap.admit(2, false, kStart), below_cap);
+            EXPECT_EQ(cap.admit(3, false, kStart), held_back);
             cap.count_success(2);
         }
-        EXPECT_TRUE(cap.admit(3));
+        EXPECT_EQ(cap.admit(3, false, kStart), raise);
+        cap.raise();
         cap.learn_connection_cap(5);  // more than the raised cap were open
         cap.learn_connection_cap(4);
     }

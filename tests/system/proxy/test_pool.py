@@ -1,0 +1,58 @@
+"""A tunnel to a server that answers is never held up by the connection pool's own bookkeeping."""
+
+import itertools
+import socket
+
+from rig import peers
+from rig.drovel import block, connect, read_socks_address, service, socks5, socks_address
+from rig.servers import TcpServer, echo_server, read_exactly, splice
+
+ECHO = "203.0.113.11"
+
+
+def tunnel(host=ECHO):
+    """A tunnel that has echoed."""
+    connection = socks5(host, 7, b"ping")
+    assert read_exactly(connection, 4) == b"ping"
+    return connection
+
+
+def test_a_refusal_beside_long_lived_tunnels_does_not_shut_later_requests_out(world, drovel, authority):
+    echo_server(world, ECHO, 7)
+    server = peers.sirrow_server(world, authority)
+    front = "203.0.113.21"
+    accepted = itertools.count(1)
+
+    def refuse_only_the_third(client):
+        if next(accepted) != 3:
+            with socket.create_connection((server.address, server.port)) as upstream:
+                splice(client, upstream)
+
+    TcpServer(world, front, server.port, refuse_only_the_third)
+    drovel.start(service(server.uri.replace(f"@{server.address}:", f"@{front}:")))
+    # The first two stay open; a request that the cap shut out would fail after 20 s.
+    tunnels = [tunnel() for _ in range(4)]
+    assert "Connection cap learned: the remotes refuse more than 2 open" in drovel.log()
+
+
+def test_attempts_that_lost_their_race_do_not_hold_the_next_request_back(world, drovel):
+    echo_server(world, ECHO, 7)
+    world.add_name("dual.example", "203.0.113.30", "2001:db8::30")
+    echo_server(world, "203.0.113.30", 7)
+    world.internet.run("nft", "-f", "-", input="table ip6 t { chain c { type filter hook input priority 0; "
+                                               "ip6 daddr 2001:db8::30 drop; }; }")
+    drovel.start(block("acl_table", "acl", "b:dual.example"),
+                 service(peers.http_proxy(world, credentials=None), lines=["acl = acl"]))
+
+    bypassed = [connect() for _ in range(8)]
+    for connection in bypassed:
+        connection.sendall(b"\5\1\0\5\1\0" + socks_address("dual.example", 7) + b"ping")
+    for connection in bypassed:
+        assert read_exactly(connection, 5) == b"\5\0\5\0\0"
+        read_socks_address(connection)
+        # The reply comes before the connection is made; the echo shows it was, over IPv4.
+        assert read_exactly(connection, 4) == b"ping"
+
+    tunnel()
+    # The abandoned IPv6 attempts end only when they time out, and until then they are under way.
+    assert "Failed to connect to [2001:db8::30]:7" not in drovel.log()
