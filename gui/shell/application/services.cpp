@@ -12,6 +12,7 @@
 #include "gui/connection/connection_dispatcher.h"
 #include "gui/connection/connection_host.h"
 #include "gui/connection/network_monitor.h"
+#include "gui/helperclient/elevated_start.h"
 #include "gui/helperclient/helper_app.h"
 #include "gui/helperclient/system_proxy.h"
 #include "gui/runtime/dispatch_hooks.h"
@@ -80,6 +81,19 @@ public:
     void send_crash_dumps(FILETIME newer_than) override { crash_log_sender->send_dumps(newer_than); }
 };
 
+// A permission prompt shows in front of the main window that it belongs to.
+HWND elevation_owner() {
+    const HWND window = winui::main_window();
+    if (!window) return nullptr;
+    const auto bring_forward = [window] { winui::bring_to_front(window); };
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        bring_forward();
+    } else {
+        dispatch_sync(get_main_queue(), bring_forward);
+    }
+    return window;
+}
+
 void set_dump_path() {
     const std::wstring path = path_in(get_logs_folder(), L"com.zembric.lumrel.dmp");
     if (!CCrashHandler::set_dump_path(path))
@@ -110,6 +124,7 @@ void create_services() {
     set_api_server_delegate(new AccountNotices);
     set_upstream_proxy_provider([] { return system_upstream_proxies(system_proxy_enabled); });
 
+    set_elevation_owner(elevation_owner);
     crash_log_sender = for_ever(std::make_shared<CrashLogSender>());
     const auto helper_may_have_crashed = [] { crash_log_sender->send_helper_dump(previous_launch_date()); };
     HelperApp::set_instance(for_ever(HelperApp::create({.on_command_timeout = helper_may_have_crashed})));
