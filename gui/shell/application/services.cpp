@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "common/crash_handler.h"
@@ -81,16 +83,23 @@ public:
     void send_crash_dumps(FILETIME newer_than) override { crash_log_sender->send_dumps(newer_than); }
 };
 
-// A permission prompt shows in front of the main window that it belongs to.
+// A permission prompt shows in front of the main window that it belongs to. The main thread may itself be waiting for
+// the thread that asks, so the wait for it is short.
 HWND elevation_owner() {
+    constexpr std::chrono::seconds kPatience{2};
     const HWND window = winui::main_window();
     if (!window) return nullptr;
-    const auto bring_forward = [window] { winui::bring_to_front(window); };
     if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
-        bring_forward();
-    } else {
-        dispatch_sync(get_main_queue(), bring_forward);
+        winui::bring_to_front(window);
+        return window;
     }
+    auto brought = std::make_shared<std::promise<void>>();
+    const std::future<void> done = brought->get_future();
+    dispatch_async(get_main_queue(), [window, brought] {
+        winui::bring_to_front(window);
+        brought->set_value();
+    });
+    done.wait_for(kPatience);
     return window;
 }
 
