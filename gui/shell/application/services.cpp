@@ -84,7 +84,8 @@ public:
 };
 
 // A permission prompt shows in front of the main window that it belongs to. The main thread may itself be waiting for
-// the thread that asks, so the wait for it is short.
+// the thread that asks, so the wait for it is short, and a window whose thread does not answer is no owner: the boxes
+// that the shell shows on a failure would wait for that thread to let them disable the window.
 HWND elevation_owner() {
     constexpr std::chrono::seconds kPatience{2};
     const HWND window = winui::main_window();
@@ -99,8 +100,7 @@ HWND elevation_owner() {
         winui::bring_to_front(window);
         brought->set_value();
     });
-    done.wait_for(kPatience);
-    return window;
+    return done.wait_for(kPatience) == std::future_status::ready ? window : nullptr;
 }
 
 void set_dump_path() {
