@@ -29,6 +29,8 @@ UINT taskbar_created_message() {
 
 void created(HWND window) {
     winui::set_main_window(window);
+    // Run as an administrator, the program hears of a restarted Explorer only when it lets the message in.
+    ChangeWindowMessageFilterEx(window, taskbar_created_message(), MSGFLT_ALLOW, nullptr);
     accept_taskbar_button_messages(window);
     connection_view_controller_init(window);
     SetWindowTextW(window, get_product_title().c_str());
