@@ -5,12 +5,11 @@
 
 #include "common/format.h"
 #include "common/handle.h"
+#include "gui/helperclient/elevated_start.h"
 #include "gui/helperclient/program_names.h"
 #include "gui/runtime/folders.h"
 #include "gui/runtime/logger.h"
 #include "gui/runtime/text.h"
-
-#include <shellapi.h>
 
 namespace {
 
@@ -44,11 +43,10 @@ ErrorPtr run_helper_installer() {
     const std::wstring program = get_exe_folder() + kHelperProgram;
     SHELLEXECUTEINFOW start{.cbSize = sizeof start,
                             .fMask = SEE_MASK_NOCLOSEPROCESS,
-                            .lpVerb = L"runas",
                             .lpFile = program.c_str(),
                             .lpParameters = L"reinstall",
                             .nShow = SW_HIDE};
-    if (!ShellExecuteExW(&start)) {
+    if (!start_elevated(start)) {
         if (GetLastError() != ERROR_CANCELLED) return installation_error();
         return make_error(kHelperInstallationCancelled, "Operation canceled");
     }

@@ -6,6 +6,7 @@
 #include "common/program_path.h"
 #include "common/utf.h"
 #include "gui/helperclient/cleanup_script.h"
+#include "gui/helperclient/elevated_start.h"
 #include "gui/helperclient/paths.h"
 #include "gui/runtime/logger.h"
 
@@ -73,11 +74,10 @@ uint32_t run_cleanup_script(const InstallationInfo& info) {
 
     SHELLEXECUTEINFOW start{.cbSize = sizeof start,
                             .fMask = SEE_MASK_NOASYNC,
-                            .lpVerb = L"runas",
                             .lpFile = powershell.c_str(),
                             .lpParameters = parameters.c_str(),
                             .nShow = SW_HIDE};
-    if (!ShellExecuteExW(&start)) {
+    if (!start_elevated(start)) {
         const DWORD error = GetLastError();
         Logger::print(L"Failed to start the removal of %s: error code %d", info.folder.c_str(), error);
         return error;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "common/crash_handler.h"
@@ -12,6 +14,7 @@
 #include "gui/connection/connection_dispatcher.h"
 #include "gui/connection/connection_host.h"
 #include "gui/connection/network_monitor.h"
+#include "gui/helperclient/elevated_start.h"
 #include "gui/helperclient/helper_app.h"
 #include "gui/helperclient/system_proxy.h"
 #include "gui/runtime/dispatch_hooks.h"
@@ -80,6 +83,26 @@ public:
     void send_crash_dumps(FILETIME newer_than) override { crash_log_sender->send_dumps(newer_than); }
 };
 
+// A permission prompt shows in front of the main window that it belongs to. The main thread may itself be waiting for
+// the thread that asks, so the wait for it is short, and a window whose thread does not answer is no owner: the boxes
+// that the shell shows on a failure would wait for that thread to let them disable the window.
+HWND elevation_owner() {
+    constexpr std::chrono::seconds kPatience{2};
+    const HWND window = winui::main_window();
+    if (!window) return nullptr;
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        winui::bring_to_front(window);
+        return window;
+    }
+    auto brought = std::make_shared<std::promise<void>>();
+    const std::future<void> done = brought->get_future();
+    dispatch_async(get_main_queue(), [window, brought] {
+        winui::bring_to_front(window);
+        brought->set_value();
+    });
+    return done.wait_for(kPatience) == std::future_status::ready ? window : nullptr;
+}
+
 void set_dump_path() {
     const std::wstring path = path_in(get_logs_folder(), L"com.zembric.lumrel.dmp");
     if (!CCrashHandler::set_dump_path(path))
@@ -110,6 +133,7 @@ void create_services() {
     set_api_server_delegate(new AccountNotices);
     set_upstream_proxy_provider([] { return system_upstream_proxies(system_proxy_enabled); });
 
+    set_elevation_owner(elevation_owner);
     crash_log_sender = for_ever(std::make_shared<CrashLogSender>());
     const auto helper_may_have_crashed = [] { crash_log_sender->send_helper_dump(previous_launch_date()); };
     HelperApp::set_instance(for_ever(HelperApp::create({.on_command_timeout = helper_may_have_crashed})));

@@ -4,6 +4,7 @@
 
 #include "common/handle.h"
 #include "common/program_path.h"
+#include "gui/runtime/dispatch_group.h"
 #include "gui/runtime/logger.h"
 
 namespace {
@@ -28,9 +29,13 @@ int can_shutdown_for_update() noexcept {
     return TRUE;
 }
 
+// The updater asks on a thread of its own, once it has started the installer. The quit runs where the program's own
+// work runs, with the stack and crash handling of the program's threads; the updater's thread only waits for it.
 void shutdown_for_update() noexcept {
     update_shutdown_requested = true;
-    quit_for_update();
+    const auto quitting = make_dispatch_group();
+    quitting->dispatch_async(get_global_queue(), quit_for_update);
+    quitting->wait();
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ struct UpdateSource {
     const char* public_key;  // PEM
 };
 
-// Without a feed, or a key that can vouch for what it offers, the updater stays off. `quit` is called on the
-// updater's thread when an installer has been started, and returns when the program has stopped its work.
+// Without a feed, or a key that can vouch for what it offers, the updater stays off. `quit` runs on "background
+// jobs" when the updater has started an installer; the updater waits until it returns, once the program has stopped
+// its work.
 void start_updater(const UpdateSource& source, std::function<void()> quit);
 void stop_updater();
 

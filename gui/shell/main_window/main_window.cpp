@@ -8,6 +8,7 @@
 #include "gui/shell/connection_view/connection_view_controller.h"
 #include "gui/shell/main_window/main_queue.h"
 #include "gui/shell/main_window/options_menu.h"
+#include "gui/shell/main_window/taskbar_overlay.h"
 #include "gui/shell/main_window/tray_icon.h"
 #include "gui/shell/main_window/window_position.h"
 #include "gui/trace/window/trace_window.h"
@@ -28,6 +29,9 @@ UINT taskbar_created_message() {
 
 void created(HWND window) {
     winui::set_main_window(window);
+    // Run as an administrator, the program hears of a restarted Explorer only when it lets the message in.
+    ChangeWindowMessageFilterEx(window, taskbar_created_message(), MSGFLT_ALLOW, nullptr);
+    accept_taskbar_button_messages(window);
     connection_view_controller_init(window);
     SetWindowTextW(window, get_product_title().c_str());
     connection_view_controller_show_window();
@@ -85,6 +89,7 @@ LRESULT route_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             if (message == tray_event_message()) tray_event(window, lparam);
             if (message == main_queue_message()) run_main_queue_job(wparam);
             if (message == taskbar_created_message()) install_tray_icon();
+            if (message == taskbar_button_created_message()) taskbar_button_created();
     }
     return winui::default_window_proc(window, message, wparam, lparam);
 }

@@ -2,17 +2,16 @@
 
 #include <span>
 
-#include "common/com_pointer.h"
 #include "gui/runtime/dispatch_queue.h"
 #include "gui/runtime/notification_center.h"
 #include "gui/runtime/product.h"
 #include "gui/shell/accounts/account_queries.h"
 #include "gui/shell/main_window/options_menu.h"
+#include "gui/shell/main_window/taskbar_overlay.h"
 #include "gui/winui/pictures.h"
 #include "gui/winui/window.h"
 
 #include <shellapi.h>
-#include <shobjidl.h>
 
 namespace {
 
@@ -27,20 +26,11 @@ void fill(std::span<wchar_t> field, std::wstring_view text) {
     text.copy(field.data(), field.size() - 1);
 }
 
-void set_taskbar_overlay(bool connected) {
-    common::ComPointer<ITaskbarList3> taskbar;
-    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(taskbar.put())))) return;
-    const HICON overlay =
-        connected ? LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_CONNECTED_OVERLAY)) : nullptr;
-    taskbar->HrInit();
-    taskbar->SetOverlayIcon(winui::main_window(), overlay, connected ? L"Connected" : L"Disconnected");
-}
-
 void show_icon(DWORD action) {
     if (application_quitting) return;
     append_options_to_system_menu();
     const bool connected = any_server_connected();
-    set_taskbar_overlay(connected);
+    show_taskbar_overlay(connected);
 
     const int resource = connected ? IDI_CONNECTED : IDI_PROGRAM;
     const winui::Icon icon = winui::load_icon(resource, GetSystemMetrics(SM_CXSMICON));

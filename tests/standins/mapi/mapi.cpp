@@ -1,10 +1,17 @@
 // Stands in for the mail program: writes the message, with its attachments' contents, to C:\mail.txt.
-// Like a user who cancels, it refuses a mail whose subject is "cancel".
+// Like a user who cancels, it refuses a mail whose subject is "cancel". Built as mapi32_no_client.dll it is Windows'
+// own MAPI32.DLL on a computer without a mail program that speaks Simple MAPI: both entries exist and fail.
 #include "common/file.h"
 #include "common/utf.h"
 #include "tools/mailbag/mapi_types.h"
 
 namespace {
+
+#ifdef WITHOUT_MAIL_PROGRAM
+constexpr bool kHasMailProgram = false;
+#else
+constexpr bool kHasMailProgram = true;
+#endif
 
 std::wstring wide(const char* ansi) {
     wchar_t text[1024];
@@ -18,6 +25,7 @@ std::wstring wide(const char* ansi) {
 
 template <typename Char>
 ULONG send(const mailbag::Message<Char>& message, FLAGS flags) {
+    if (!kHasMailProgram) return MAPI_E_FAILURE;  // "One or more unspecified errors occurred"
     if (wide(message.subject) == L"cancel" || !(flags & MAPI_DIALOG)) return MAPI_USER_ABORT;
     std::string text = common::to_utf8(L"To: " + wide(message.recipients->address) + L"\nSubject: " +
                                        wide(message.subject) + L"\nBody: " + wide(message.note_text) + L"\n");

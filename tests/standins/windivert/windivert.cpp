@@ -1,6 +1,7 @@
 // Stands in for WinDivert.dll. It captures what the rig sends to its UDP port, a direction byte and a packet, and
 // sends packets back the same way (see tests/rig/windivert.py); left alone, it captures nothing.
-// The filter is not applied but written to windivert-filter.txt.
+// The filter is not applied but written to windivert-filter.txt; one outside WinDivert's grammar is refused, as the
+// real library refuses it.
 // WINDIVERT_OPEN_ERROR, an error code or "crash", makes opening fail.
 #include <atomic>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "common/file.h"
 #include "common/program_path.h"
 #include "common/socket.h"
+#include "tests/standins/windivert/filter_grammar.h"
 #include "tests/standins/windivert/packets.h"
 
 using namespace drovel::windivert;
@@ -36,6 +38,10 @@ SOCKADDR_INET own_address() {
 
 EXPORT void* WinDivertOpen(const char* filter, int, int16_t, uint64_t) {
     common::replace_file(common::sibling_path(L"windivert-filter.txt"), filter);
+    if (check_filter_grammar(filter)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
     if (const char* error = std::getenv("WINDIVERT_OPEN_ERROR")) {
         if (std::string_view(error) == "crash") RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
         SetLastError(static_cast<DWORD>(std::atoi(error)));
@@ -68,8 +74,12 @@ EXPORT int WinDivertClose(void*) {
     return send_to(own_address(), "x");
 }
 
-EXPORT int WinDivertHelperCheckFilter(const char*, int, const char**, unsigned*) {
-    return TRUE;
+EXPORT int WinDivertHelperCheckFilter(const char* filter, int, const char** error, unsigned* position) {
+    const std::optional<FilterError> failure = check_filter_grammar(filter);
+    if (!failure) return TRUE;
+    if (error) *error = failure->text;
+    if (position) *position = failure->position;
+    return FALSE;
 }
 
 EXPORT int WinDivertHelperParsePacket(void* packet, unsigned length, Ipv4Header** ipv4, Ipv6Header** ipv6, void** icmp,

@@ -50,3 +50,17 @@ def test_the_log_is_followed_shared_and_cleared(product):
     assert "Install ID" in product.log()
     window.child("Dismiss").click()
     window.wait_until_closed()
+
+
+def test_a_log_that_no_mail_program_takes_is_left_for_the_user_to_attach(product):
+    product.wine.install("mapi32_no_client.dll", rename="mapi32.dll")
+    product.start().sign_in().window.activate()
+    product.command(Command.VIEW_LOG)
+    product.desktop.window("Log viewer").child("Share").click()
+    product.desktop.choose_from_menu(1)
+
+    text = product.answer("Log not sent", "OK")
+    assert "No mail program took the log, so nothing was sent." in text
+    assert "to support@morvane.example" in text
+    assert text.endswith(product.wine.windows_path(product.settings.folder / "logs"))
+    assert "MAPISendMail failed with status 2" in product.log()

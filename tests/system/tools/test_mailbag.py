@@ -25,3 +25,10 @@ def test_each_failure_has_its_text_and_exit_code(wine):
     ]:
         result = wine.run(mailbag, *arguments.split())
         assert result.returncode == code and text in result.stdout + result.stderr
+
+
+def test_without_a_mail_program_the_status_of_windows_own_mapi_is_reported(wine):
+    mailbag = wine.install("mailbag.exe")
+    wine.install("mapi32_no_client.dll", rename="mapi32.dll")
+    result = wine.run(mailbag, "-logfile", "a", "-to", "b")
+    assert result.returncode == 4 and "MAPISendMail failed with status 2" in result.stderr

@@ -1,6 +1,10 @@
 #include "gui/helperclient/cleanup_script.h"
 
+#include <thread>
+
 #include "common/registry.h"
+#include "gui/helperclient/elevated_start.h"
+#include "gui/helperclient/helper_installer.h"
 #include "gui/helperclient/uninstall.h"
 #include "tests/unit/gui/helperclient/fake_shell.h"
 #include "tests/unit/support/runtime_fixture.h"
@@ -65,6 +69,35 @@ TEST_F(Cleanup, KeepsTheUsersKeysUntilTheElevatedScriptHasStarted) {
     EXPECT_EQ(run_cleanup_script(info), 0u);
     EXPECT_EQ(shell.starts.back().verb, L"runas");
     EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, LR"(Software\Zembric LLC)"), ERROR_FILE_NOT_FOUND);
+}
+
+// Windows may only flash a prompt without an owner in the taskbar, and the shell's handlers need COM.
+TEST_F(Cleanup, EachPermissionPromptBelongsToTheProgramsWindowOnAThreadWithCom) {
+    const TemporaryFolder folder;
+    const InstallationInfo info{.folder = folder.path()};
+    write_text(info.helper_path(), "");
+    const auto window = reinterpret_cast<HWND>(0x1230);
+    int owner_asked = 0;
+    set_elevation_owner([&] {
+        ++owner_asked;
+        return window;
+    });
+
+    FakeShell shell;
+    std::thread([&] {
+        ErrorPtr error;
+        EXPECT_TRUE(install_helper(error));
+        EXPECT_EQ(run_cleanup_script(info), 0u);
+    }).join();
+    set_elevation_owner(nullptr);
+
+    ASSERT_EQ(shell.starts.size(), 2u);
+    EXPECT_EQ(owner_asked, 2);
+    for (const ShellStart& start : shell.starts) {
+        EXPECT_EQ(start.verb, L"runas") << start.file;
+        EXPECT_EQ(start.owner, window) << start.file;
+        EXPECT_TRUE(start.in_apartment) << start.file;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/process.h"
 #include "common/program_path.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 namespace test {
@@ -16,8 +17,15 @@ HANDLE ended_process(DWORD exit_code) {
     return process.handle.release();
 }
 
+// A second initialisation of the same kind answers S_FALSE.
+bool in_apartment() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(result)) CoUninitialize();
+    return result == S_FALSE;
+}
+
 BOOL WINAPI execute(SHELLEXECUTEINFOW* start) {
-    shell->starts.push_back({start->lpVerb, start->lpFile, start->lpParameters});
+    shell->starts.push_back({start->lpVerb, start->lpFile, start->lpParameters, start->hwnd, in_apartment()});
     if (shell->error != ERROR_SUCCESS) {
         SetLastError(shell->error);
         return FALSE;

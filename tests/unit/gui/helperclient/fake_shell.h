@@ -13,6 +13,8 @@ struct ShellStart {
     std::wstring verb;
     std::wstring file;
     std::wstring parameters;
+    HWND owner = nullptr;
+    bool in_apartment = false;  // the calling thread had a single-threaded COM apartment
 };
 
 // Acts while it lives.
