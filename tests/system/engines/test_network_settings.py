@@ -4,7 +4,7 @@ import json
 
 import pytest
 
-from rig.dns_settings import OLD_DNS, TUN_DNS, USERS_DNS, VPN_DNS, Adapter, vpn_dns_server
+from rig.dns_settings import OLD_DNS, TUN_DNS, USERS_DNS, VPN_DNS, Adapter, stop_dns_client, vpn_dns_server
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD
 from rig.vpn_servers import XrayServer
@@ -31,6 +31,17 @@ def test_the_dns_kind_applies_and_reverts_its_servers(computer, adapter):
     assert adapter.servers() == VPN_DNS and ROUTER_IPV4 in computer.split_dns()
     computer.ask(Command.REVERT_DNS)
     assert adapter.servers() == USERS_DNS
+    computer.disconnect()
+
+
+def test_servers_of_which_the_dns_client_cannot_be_told_are_taken_back(computer, adapter):
+    adapter.set_servers(USERS_DNS)
+    stop_dns_client(computer.wine)
+    computer.connect(Kind.DNS, [f"dhcp-option DNS {VPN_DNS}"])
+    computer.ask(Command.SET_DNS)
+    assert "Could not tell the DNS client about the servers of adapter" in computer.service.log()
+    assert "No adapter took the DNS servers" in computer.service.log()
+    assert adapter.servers() == USERS_DNS and not (computer.folder / OLD_DNS).exists()
     computer.disconnect()
 
 
