@@ -8,7 +8,7 @@ from rig.dns_settings import OLD_DNS, TUN_DNS, USERS_DNS, VPN_DNS, Adapter, stop
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD
 from rig.vpn_servers import XrayServer
-from rig.world import ROUTER_IPV4
+from rig.world import CLIENT_IPV4, ROUTER_IPV4
 
 
 @pytest.fixture
@@ -67,6 +67,25 @@ def test_the_next_claim_ends_an_orphaned_tun_mode(world, computer, adapter):
     assert "Found orphaned network state" in computer.service.log()
     assert adapter.servers() == USERS_DNS
     computer.assert_nothing_is_left()
+
+
+def test_sharing_opens_the_firewall_to_the_local_network_until_it_ends(computer):
+    shared = ["remote 203.0.113.20:8388", ";lumrel allowext", f";lumrel accept {CLIENT_IPV4}"]
+    computer.connect(Kind.SHADOWSOCKS, shared, credentials=(CIPHERS[0], PASSWORD))
+    drovel = computer.wine.windows_path(computer.wine.program_folder / "com.zembric.drovel.exe")
+    rules = computer.engines.firewall_rules()
+    assert sorted((rule["protocol"], rule.get("localport")) for rule in rules) == [("TCP", "16005"), ("UDP", None)]
+    assert all(rule["program"] == drovel and rule["remoteip"] == "localsubnet" and rule["dir"] == "in" for rule in rules)
+    assert (computer.folder / "firewall.restore").exists()
+
+    computer.service.kill()
+    computer.start_service()
+    assert "Closing the firewall to the proxy that an earlier run shared" in computer.service.log()
+    computer.assert_nothing_is_left()
+
+    computer.connect(Kind.SHADOWSOCKS, shared[:1], credentials=(CIPHERS[0], PASSWORD))
+    assert computer.engines.firewall_rules() == []
+    computer.disconnect()
 
 
 def test_an_administrators_winhttp_proxy_is_left_alone(computer):
