@@ -46,7 +46,8 @@ bool adapter_dns::write(const dns_setting& setting) {
     const std::wstring path = settings_key(setting.adapter);
     common::RegistryKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
-    const std::wstring before = common::read_registry_string(HKEY_LOCAL_MACHINE, path.c_str(), kServersValue).value_or(L"");
+    const std::wstring before =
+        common::read_registry_string(HKEY_LOCAL_MACHINE, path.c_str(), kServersValue).value_or(L"");
     const auto set_value = [&path](const std::wstring& servers) {
         return common::write_registry_string(HKEY_LOCAL_MACHINE, path.c_str(), kServersValue, servers) == ERROR_SUCCESS;
     };

@@ -13,8 +13,7 @@ std::string name_word() {
 
 std::string port_list(std::vector<uint16_t> ports) {
     std::ranges::sort(ports);
-    const auto repeated = std::ranges::unique(ports);
-    ports.erase(repeated.begin(), repeated.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
     std::vector<std::string> texts;
     for (const uint16_t port : ports) texts.push_back(std::to_string(port));
     return common::join(texts, ",");
@@ -22,9 +21,11 @@ std::string port_list(std::vector<uint16_t> ports) {
 
 // Inbound, to this program alone, from the subnets of the computer's own adapters, on whichever network it is.
 std::vector<std::string> inbound_rule(const shared_proxy& proxy, const char* protocol) {
-    return {"add", "rule", name_word(), "dir=in", "action=allow",
-            "program=" + common::replace_all(proxy.program, "/", "\\"),
-            std::string("protocol=") + protocol, "remoteip=localsubnet", "profile=any", "enable=yes"};
+    const std::string program = "program=" + common::replace_all(proxy.program, "/", "\\");
+    const std::string protocol_word = std::string("protocol=") + protocol;
+    return {"add",          "rule",      name_word(),   "dir=in",
+            "action=allow", program,     protocol_word, "remoteip=localsubnet",
+            "profile=any",  "enable=yes"};
 }
 
 }  // namespace

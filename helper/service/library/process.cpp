@@ -75,13 +75,14 @@ DWORD start_as_recorded(const start_record& record, const std::wstring& program,
     const environment_block environment = environment_of(record.user_environment ? options.user : nullptr);
     if (record.user_environment && !environment) return GetLastError();
 
-    common::Process child = common::start_process({.program = program,
-                                                   .command_line = command_line,
-                                                   .flags = record.flags,
-                                                   .output = output.child_end.get(),
-                                                   .user_token = options.user ? options.user->token.get() : nullptr,
-                                                   .environment = environment.get(),
-                                                   .desktop = record.desktop.empty() ? nullptr : record.desktop.c_str()});
+    common::Process child =
+        common::start_process({.program = program,
+                               .command_line = command_line,
+                               .flags = record.flags,
+                               .output = output.child_end.get(),
+                               .user_token = options.user ? options.user->token.get() : nullptr,
+                               .environment = environment.get(),
+                               .desktop = record.desktop.empty() ? nullptr : record.desktop.c_str()});
     if (!child) return GetLastError();
     started = lumrel_process{child.id, std::move(child.handle), std::move(output.parent_end)};
     ResumeThread(child.thread.get());

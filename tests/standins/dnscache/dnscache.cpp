@@ -18,14 +18,12 @@ void report(DWORD state) {
 DWORD WINAPI handle_control(DWORD control, DWORD /*type*/, void* /*data*/, void* /*context*/) {
     switch (control) {
         case SERVICE_CONTROL_PARAMCHANGE:
-        case SERVICE_CONTROL_INTERROGATE:
-            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
         case SERVICE_CONTROL_STOP:
             report(SERVICE_STOP_PENDING);
             SetEvent(stop_requested);
             return NO_ERROR;
-        default:
-            return ERROR_CALL_NOT_IMPLEMENTED;
+        default: return ERROR_CALL_NOT_IMPLEMENTED;
     }
 }
 

@@ -61,10 +61,9 @@ bool is_address_list(const std::string& text) {
 }
 
 const char* fault_of(const words_by_key& rule) {
-    static const std::set<std::string> known = {"name",      "dir",        "action",   "program",       "service",
-                                                "description", "enable",   "profile",  "localip",       "remoteip",
-                                                "localport", "remoteport", "protocol", "interfacetype", "edge",
-                                                "security"};
+    static const std::set<std::string> known = {
+        "name",    "dir",      "action",    "program",    "service",  "description",   "enable", "profile",
+        "localip", "remoteip", "localport", "remoteport", "protocol", "interfacetype", "edge",   "security"};
     for (const auto& [key, value] : rule) {
         if (!known.contains(key)) return "unknown keyword";
     }
@@ -141,8 +140,8 @@ int add_rule(HKEY key, const words_by_key& rule) {
         std::printf("A specified value is not valid: %s.\n", fault);
         return 1;
     }
-    const std::wstring name = L"standin-" + std::to_wstring(GetTickCount64()) + L"-" +
-                              std::to_wstring(stored_rules(key).size());
+    const std::wstring name =
+        L"standin-" + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(stored_rules(key).size());
     const std::wstring data = common::to_wide(text_of(rule));
     if (RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS) {

@@ -39,8 +39,9 @@ TEST(ProxyChoice, FollowsTheDirectivesAndGivesWinHttpOnlyTheEngine) {
 }
 
 TEST(Sharing, LetsOnlyTheLocalSubnetThroughTheFirewallAndOnlyToTheEngine) {
-    const std::string rule = "add rule name=Velquin shared proxy dir=in action=allow "
-                             R"(program=C:\Program Files\Velquin\engine.exe )";
+    const std::string rule =
+        "add rule name=Velquin shared proxy dir=in action=allow "
+        R"(program=C:\Program Files\Velquin\engine.exe )";
     const std::string from_local_subnet = " remoteip=localsubnet profile=any enable=yes";
     const std::pair<std::vector<uint16_t>, const char*> cases[] = {
         {{16005, 16005}, "16005"},
