@@ -16,7 +16,8 @@ constexpr int kCreationAttempts = 20;
 constexpr std::chrono::milliseconds kCreationPause{100};
 
 bool holds_saved_settings() {
-    constexpr std::string_view kFiles[] = {ipc::kOldDnsFile, ipc::kOldProxiesFile, ipc::kNetworkRestoreFile};
+    constexpr std::string_view kFiles[] = {ipc::kOldDnsFile, ipc::kOldProxiesFile, ipc::kNetworkRestoreFile,
+                                           ipc::kFirewallRestoreFile};
     return std::ranges::any_of(kFiles, [](std::string_view name) { return path_exists(config_folder_path(name)); });
 }
 

@@ -4,6 +4,7 @@
 #include "helper/engines/file_names.h"
 #include "helper/engines/network/adapter_dns.h"
 #include "helper/engines/network/routes.h"
+#include "helper/engines/network/sharing_firewall.h"
 #include "helper/engines/network/split_dns.h"
 #include "helper/engines/network/tunnel_devices.h"
 #include "helper/engines/network/winhttp_proxy.h"
@@ -63,6 +64,7 @@ void clear_the_way() {
     remove_leftover_engine_files();
     if (!process_is_elevated()) return;
     restore_orphaned_routes();
+    close_orphaned_firewall_opening();
     remove_leftover_tunnel_devices();
 }
 

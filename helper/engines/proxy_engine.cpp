@@ -1,6 +1,7 @@
 #include "helper/engines/proxy_engine.h"
 
 #include "helper/engines/network/routes.h"
+#include "helper/engines/network/sharing_firewall.h"
 #include "helper/engines/network/system_proxy.h"
 #include "helper/service/library/browser_limit.h"
 #include "ipc/connection_file.h"
@@ -19,6 +20,10 @@ void proxy_engine::start() {
     if (config_.flags.has(config_flag::tun_mode)) tun_.emplace(config_);
     launch_plan plan = prepare(servers, tun_ ? &tun_->way_out() : nullptr);
     require_free_ports(plan.ports);
+    if (listening_hosts(config_).size() > 1) {
+        firewall_opened_ = true;
+        open_firewall_for_sharing({plan.command.front(), {ports_.socks, ports_.http}});
+    }
 
     if (tun_) {
         const std::string log_path = files_.add_log(ipc::kTun2proxyLogFile);
@@ -52,6 +57,7 @@ void proxy_engine::terminate() {
         process_.wait_for_exit(kTimeToStop);
     }
     process_.kill();
+    if (std::exchange(firewall_opened_, false)) close_firewall_for_sharing();
     tun_.reset();
     restore_network_state();
 }

@@ -39,6 +39,7 @@ private:
     proxy_ports ports_;
     std::optional<tun_mode> tun_;
     bool changed_system_proxy_ = false;
+    bool firewall_opened_ = false;  // to the local network, for a shared proxy
 };
 
 }  // namespace lumrel

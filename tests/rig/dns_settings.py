@@ -8,6 +8,7 @@ from .servers import echo_server
 INTERFACES = r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces"
 SPLIT_DNS_RULES = r"HKLM\SYSTEM\CurrentControlSet\Services\Dnscache\Parameters\DnsPolicyConfig"
 OLD_DNS = "OldDNS"  # the helper's record of the user's servers, in the folder that the GUI names
+DNS_CLIENT = "Dnscache"
 
 # A provider's server, on the world's internet, and those that the user has set by hand.
 VPN_DNS, USERS_DNS = "203.0.113.53", "192.168.77.53,9.9.9.9"
@@ -27,6 +28,18 @@ class Adapter:
 
     def servers(self):
         return registry.read(self._wine, self._key)["NameServer"]
+
+
+def install_dns_client(wine):
+    """Wine has no DNS client service, which the helper tells of the servers that it writes into the registry."""
+    if wine.run("sc", "query", DNS_CLIENT).returncode != 0:
+        program = wine.install("dnscache.exe", folder=wine.drive_c / "windows/system32")
+        wine.run("sc", "create", DNS_CLIENT, "binpath=", program, check=True)
+    wine.run("net", "start", DNS_CLIENT)
+
+
+def stop_dns_client(wine):
+    wine.run("net", "stop", DNS_CLIENT, check=True)
 
 
 def vpn_dns_server(world):

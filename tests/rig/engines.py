@@ -13,6 +13,7 @@ from .servers import TcpServer, in_background
 from .system_proxy import OVERRIDES_KEY
 
 LAUNCHER_PORT = 16099
+FIREWALL_RULES = r"HKLM\SYSTEM\CurrentControlSet\Services\SharedAccess\Parameters\FirewallPolicy\FirewallRules"
 OPENVPN, XRAY, TUN2PROXY = (f"com.zembric.{name}.exe" for name in ("openvpn", "xray", "tun2proxy"))
 _XRAY_ACCESS = re.compile(rb"(\d{4}/\d\d/\d\d \S+ )(\S+ (?:accepted|rejected) .*\n)")
 OWN_PROGRAMS = [f"com.zembric.{name}.exe" for name in ("drovel", "tunshim", "twinrun", "haltmere")]
@@ -45,6 +46,11 @@ class Engines:
 
     def winhttp_proxy(self):
         return self._wine.run("netsh", "winhttp", "show", "proxy", check=True).stdout.strip()
+
+    def firewall_rules(self):
+        """As the netsh stand-in keeps them: each a dictionary of netsh's words."""
+        stored = registry.read(self._wine, FIREWALL_RULES) or {}
+        return [dict(word.split("=", 1) for word in rule.split("|")) for rule in stored.values()]
 
     def _serve(self, connection):
         connection.settimeout(None)

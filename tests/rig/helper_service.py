@@ -1,5 +1,6 @@
 """The helper, installed and running as a service of a world's Windows."""
 
+from .dns_settings import install_dns_client
 from .helper_pipe import Command, Event, HelperPipe, Status
 from .ip_helper import install_ip_helper
 from .paths import built
@@ -25,6 +26,7 @@ class HelperService:
         self.wine = wine
         self.program = wine.install(program, rename=PROGRAM)
         install_ip_helper(wine)
+        install_dns_client(wine)
         self.log_file = wine.temp / "helper.log"
         self.tmp_dir = wine.temp / "work/config"
         self.tmp_dir.mkdir(parents=True, exist_ok=True)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::string_view kHelperRecords[] = {ipc::kOldDnsFile, ipc::kNetworkRestoreFile};
+constexpr std::string_view kHelperRecords[] = {ipc::kOldDnsFile, ipc::kNetworkRestoreFile, ipc::kFirewallRestoreFile};
 
 void restore_proxy(const std::wstring& saved) {
     if (!path_exists(saved)) {

@@ -5,7 +5,9 @@
 #include "common/registry.h"
 #include "common/text.h"
 #include "common/utf.h"
+#include "helper/engines/network/dns_client.h"
 #include "helper/engines/network/wmi_dns.h"
+#include "helper/service/library/log.h"
 
 namespace lumrel {
 namespace {
@@ -43,9 +45,20 @@ bool adapter_dns::write(const dns_setting& setting) {
     // WMI refuses an adapter that is down, and is broken altogether on some computers.
     const std::wstring path = settings_key(setting.adapter);
     common::RegistryKey key;
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS &&
-           common::write_registry_string(HKEY_LOCAL_MACHINE, path.c_str(), kServersValue,
-                                         common::to_wide(common::join(setting.servers, ","))) == ERROR_SUCCESS;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
+    const std::wstring before =
+        common::read_registry_string(HKEY_LOCAL_MACHINE, path.c_str(), kServersValue).value_or(L"");
+    const auto set_value = [&path](const std::wstring& servers) {
+        return common::write_registry_string(HKEY_LOCAL_MACHINE, path.c_str(), kServersValue, servers) == ERROR_SUCCESS;
+    };
+    if (!set_value(common::to_wide(common::join(setting.servers, ",")))) return false;
+    if (tell_dns_client()) return true;
+
+    // A value that nothing reads yet would count as set, and as the user's own at the next change.
+    lumrel_log(kOrdinary, "Could not tell the DNS client about the servers of adapter %s: %lu", setting.adapter.c_str(),
+               GetLastError());
+    set_value(before);
+    return false;
 }
 
 }  // namespace lumrel

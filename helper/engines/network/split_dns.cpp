@@ -3,6 +3,7 @@
 #include "common/handle.h"
 #include "common/text.h"
 #include "common/utf.h"
+#include "helper/engines/network/dns_client.h"
 #include "helper/service/library/log.h"
 
 namespace lumrel {
@@ -51,17 +52,11 @@ bool write_rule(HKEY rules, const std::wstring& name, const split_dns_rule& rule
            set_number(key.get(), L"Version", kRuleVersion);
 }
 
-// Also empties its cache, which holds answers from the other side of the change.
 void notify_dns_client() {
-    const common::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    const common::ServiceHandle service(OpenServiceW(manager.get(), L"Dnscache", SERVICE_PAUSE_CONTINUE));
-    SERVICE_STATUS status;
-    if (!service || !ControlService(service.get(), SERVICE_CONTROL_PARAMCHANGE, &status)) {
+    if (!tell_dns_client()) {
         lumrel_log(kVerbose, "Could not tell the DNS client about the split DNS rules: %lu", GetLastError());
     }
-    const common::Module dns_library(LoadLibraryExW(L"dnsapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    BOOL(WINAPI * flush_cache)() = nullptr;
-    if (dns_library && common::load_function(dns_library.get(), "DnsFlushResolverCache", flush_cache)) flush_cache();
+    flush_dns_cache();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "helper/engines/network/adapter_dns.h"
+#include "helper/engines/network/dns_client.h"
 #include "helper/engines/network/split_dns.h"
 #include "helper/engines/network/uplink.h"
 #include "helper/service/library/library.h"
@@ -52,6 +53,7 @@ bool set_dns_servers(const lumrel_config& config, std::span<const std::string> s
         set_split_dns(split_dns_owner::dns_servers,
                       dns_only_rules(config, way_out ? way_out->dns_servers : config.bypass_dns));
     }
+    flush_dns_cache();
     return true;
 }
 
@@ -60,6 +62,7 @@ bool revert_dns() {
     old_dns_file record;
     restore_dns(adapters, record);
     remove_split_dns(split_dns_owner::dns_servers);
+    flush_dns_cache();
     return true;
 }
 

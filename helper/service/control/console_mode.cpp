@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "helper/service/control/helper_core.h"
+#include "helper/service/dispatch/user_token.h"
+#include "helper/service/log.h"
 
 namespace helper {
 namespace {
@@ -47,6 +49,8 @@ bool run_helperapp() {
         std::printf("helper initialization failed\n");
         return false;
     }
+    use_user_tokens_from(UserTokenSource::own_process);
+    log("console mode: programs for the signed-in user run with this process's own token");
     if (!core->claim_helper_pipe()) {
         std::printf("helper failed to start (cannot claim the pipe?)\n");
         return false;

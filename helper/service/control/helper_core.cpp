@@ -1,5 +1,6 @@
 #include "helper/service/control/helper_core.h"
 
+#include "helper/service/control/com_security.h"
 #include "helper/service/log.h"
 #include "ipc/helper_pipe.h"
 
@@ -47,6 +48,7 @@ HelperCore::HelperCore()
 HelperCore* HelperCore::helper_init() {
     static HelperCore* const core = [] {
         lumrel::lumrel_set_log_level(static_cast<uint32_t>(lumrel::kOrdinary));
+        set_com_security();
         return new HelperCore;
     }();
     return core->stop_event_ && core->library_ ? core : nullptr;

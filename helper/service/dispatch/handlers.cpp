@@ -1,10 +1,9 @@
 #include "helper/service/dispatch/handlers.h"
 
-#include <wtsapi32.h>
-
 #include "common/crash_handler.h"
 #include "common/text.h"
 #include "helper/service/auth/client_process.h"
+#include "helper/service/dispatch/user_token.h"
 #include "helper/service/library/database.h"
 #include "helper/service/library/dns.h"
 #include "helper/service/library/host_ping.h"
@@ -126,7 +125,7 @@ void set_dump_path_above(const std::string& folder) {
 Reply handle_set_tmp_dir(const Request& request) {
     const ClientIdentity& client = request.session.client();
     if (!lumrel_set_tmp_dir(path_in(request), client_rights(client))) return {};
-    if (session_user user; client.known && WTSQueryUserToken(client.logon_session, user.token.put())) {
+    if (session_user user; query_user_token(client, user.token)) {
         engines().revert_orphaned_system_proxy(user);
     }
     set_dump_path_above(common::replace_all(tmp_dir(), "/", "\\"));
@@ -136,7 +135,7 @@ Reply handle_set_tmp_dir(const Request& request) {
 Reply handle_add_config(const Request& request) {
     const ClientIdentity& client = request.session.client();
     common::Handle token;
-    if (!client.known || !WTSQueryUserToken(client.logon_session, token.put())) {
+    if (!query_user_token(client, token)) {
         log("ADD_CONFIG: no user token for logon session %u (%lu)", client.logon_session, GetLastError());
         return {};
     }

@@ -1,5 +1,7 @@
 #include "helper/service/library/process.h"
 
+#include <userenv.h>
+
 #include <algorithm>
 
 #include "common/command_line.h"
@@ -8,6 +10,7 @@
 #include "common/utf.h"
 #include "helper/service/library/log.h"
 #include "helper/service/library/paths.h"
+#include "helper/service/library/process_start.h"
 #include "helper/service/library/system.h"
 
 namespace lumrel {
@@ -55,10 +58,35 @@ void exec_error(const std::wstring& program, const char* suffix, DWORD error) {
                description.empty() ? "no description" : description.c_str());
 }
 
-DWORD creation_flags(bool want_output, const spawn_options& options) {
-    const DWORD flags = CREATE_SUSPENDED | (options.show_window ? 0 : CREATE_NO_WINDOW);
-    if (options.user) return flags | CREATE_BREAKAWAY_FROM_JOB;
-    return want_output ? flags : flags | CREATE_NEW_PROCESS_GROUP;
+using environment_block = common::Owner<void*, DestroyEnvironmentBlock>;
+
+// The user's variables, as a logon gives them, rather than the service's.
+environment_block environment_of(const session_user* user) {
+    environment_block block;
+    if (user && !CreateEnvironmentBlock(block.put(), user->token.get(), FALSE)) block.reset();
+    return block;
+}
+
+// Starts the child suspended as the record says; resumed only once its handles are on our record.
+DWORD start_as_recorded(const start_record& record, const std::wstring& program, const std::wstring& command_line,
+                        const spawn_options& options, std::optional<lumrel_process>& started) {
+    common::Pipe output;
+    if (record.output && !(output = common::create_child_pipe(common::PipeUse::child_output))) return GetLastError();
+    const environment_block environment = environment_of(record.user_environment ? options.user : nullptr);
+    if (record.user_environment && !environment) return GetLastError();
+
+    common::Process child =
+        common::start_process({.program = program,
+                               .command_line = command_line,
+                               .flags = record.flags,
+                               .output = output.child_end.get(),
+                               .user_token = options.user ? options.user->token.get() : nullptr,
+                               .environment = environment.get(),
+                               .desktop = record.desktop.empty() ? nullptr : record.desktop.c_str()});
+    if (!child) return GetLastError();
+    started = lumrel_process{child.id, std::move(child.handle), std::move(output.parent_end)};
+    ResumeThread(child.thread.get());
+    return NO_ERROR;
 }
 
 // Waits for at least one byte; nothing at the end of the output.
@@ -78,21 +106,17 @@ std::optional<lumrel_process> process_spawn(const std::wstring& program, const s
         lumrel_log(kVerbose, "can't execute command with user privileges because user is unknown");
         return std::nullopt;
     }
-    common::Pipe output;
-    if (want_output && !(output = common::create_child_pipe(common::PipeUse::child_output))) return std::nullopt;
-
-    common::Process child = common::start_process({.program = program,
-                                                   .command_line = command_line,
-                                                   .flags = creation_flags(want_output, options),
-                                                   .output = output.child_end.get(),
-                                                   .user_token = options.user ? options.user->token.get() : nullptr});
-    if (!child) {
-        exec_error(program, options.user ? " as the session user" : "", GetLastError());
+    std::optional<lumrel_process> started;
+    const auto start = [&](const start_record& record) {
+        return start_as_recorded(record, program, command_line, options, started);
+    };
+    DWORD error = NO_ERROR;
+    const auto attempts = start_attempts(want_output, options.user != nullptr, options.show_window);
+    if (!start_first_that_works(attempts, start, program, error)) {
+        exec_error(program, options.user ? " as the session user" : "", error);
         return std::nullopt;
     }
-    lumrel_process process{child.id, std::move(child.handle), std::move(output.parent_end)};
-    ResumeThread(child.thread.get());
-    return process;
+    return started;
 }
 
 std::optional<lumrel_process> process_exec(const std::vector<std::string>& arguments, const spawn_options& options) {

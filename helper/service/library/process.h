@@ -27,7 +27,8 @@ struct spawn_options {
     bool show_window = false;
 };
 
-// The child inherits its output pipe and no other handle. A failure is logged.
+// The child inherits its output pipe and no other handle. One that runs as the session user starts on the user's
+// desktop with the user's environment, and without its output when Windows refuses it the pipe. A failure is logged.
 std::optional<lumrel_process> process_spawn(const std::wstring& program, const std::wstring& command_line,
                                             bool want_output, const spawn_options& options = {});
 

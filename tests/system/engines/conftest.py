@@ -114,6 +114,7 @@ class Computer:
         assert self.proxy.read() == USERS_PROXY
         assert self.engines.winhttp_proxy() == ""
         assert self.split_dns() == ""
+        assert self.engines.firewall_rules() == []
 
     def split_dns(self):
         return split_dns(self.wine)

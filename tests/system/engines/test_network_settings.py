@@ -4,11 +4,11 @@ import json
 
 import pytest
 
-from rig.dns_settings import OLD_DNS, TUN_DNS, USERS_DNS, VPN_DNS, Adapter, vpn_dns_server
+from rig.dns_settings import OLD_DNS, TUN_DNS, USERS_DNS, VPN_DNS, Adapter, stop_dns_client, vpn_dns_server
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD
 from rig.vpn_servers import XrayServer
-from rig.world import ROUTER_IPV4
+from rig.world import CLIENT_IPV4, ROUTER_IPV4
 
 
 @pytest.fixture
@@ -34,6 +34,17 @@ def test_the_dns_kind_applies_and_reverts_its_servers(computer, adapter):
     computer.disconnect()
 
 
+def test_servers_of_which_the_dns_client_cannot_be_told_are_taken_back(computer, adapter):
+    adapter.set_servers(USERS_DNS)
+    stop_dns_client(computer.wine)
+    computer.connect(Kind.DNS, [f"dhcp-option DNS {VPN_DNS}"])
+    computer.ask(Command.SET_DNS)
+    assert "Could not tell the DNS client about the servers of adapter" in computer.service.log()
+    assert "No adapter took the DNS servers" in computer.service.log()
+    assert adapter.servers() == USERS_DNS and not (computer.folder / OLD_DNS).exists()
+    computer.disconnect()
+
+
 def test_the_next_claim_undoes_what_a_killed_service_left(computer, adapter):
     adapter.set_servers(USERS_DNS)
     computer.connect(Kind.SHADOWSOCKS, ["remote 203.0.113.20:8388", f";lumrel dns {VPN_DNS}", ";lumrel setproxy",
@@ -56,6 +67,25 @@ def test_the_next_claim_ends_an_orphaned_tun_mode(world, computer, adapter):
     assert "Found orphaned network state" in computer.service.log()
     assert adapter.servers() == USERS_DNS
     computer.assert_nothing_is_left()
+
+
+def test_sharing_opens_the_firewall_to_the_local_network_until_it_ends(computer):
+    shared = ["remote 203.0.113.20:8388", ";lumrel allowext", f";lumrel accept {CLIENT_IPV4}"]
+    computer.connect(Kind.SHADOWSOCKS, shared, credentials=(CIPHERS[0], PASSWORD))
+    drovel = computer.wine.windows_path(computer.wine.program_folder / "com.zembric.drovel.exe")
+    rules = computer.engines.firewall_rules()
+    assert sorted((rule["protocol"], rule.get("localport")) for rule in rules) == [("TCP", "16005"), ("UDP", None)]
+    assert all(rule["program"] == drovel and rule["remoteip"] == "localsubnet" and rule["dir"] == "in" for rule in rules)
+    assert (computer.folder / "firewall.restore").exists()
+
+    computer.service.kill()
+    computer.start_service()
+    assert "Closing the firewall to the proxy that an earlier run shared" in computer.service.log()
+    computer.assert_nothing_is_left()
+
+    computer.connect(Kind.SHADOWSOCKS, shared[:1], credentials=(CIPHERS[0], PASSWORD))
+    assert computer.engines.firewall_rules() == []
+    computer.disconnect()
 
 
 def test_an_administrators_winhttp_proxy_is_left_alone(computer):

@@ -9,7 +9,8 @@ import pytest
 from devtool import package
 from devtool.shell import Failure
 from rig import built, registry, wait_for
-from rig.dns_settings import TUN_DNS, USERS_DNS, VPN_DNS, Adapter, old_dns_records, split_dns, vpn_dns_server
+from rig.dns_settings import (TUN_DNS, USERS_DNS, VPN_DNS, Adapter, install_dns_client, old_dns_records, split_dns,
+                              vpn_dns_server)
 from rig.engines import Engines
 from rig.ip_helper import install_ip_helper
 from rig.product import ADVANCED, Product
@@ -47,6 +48,7 @@ def test_the_road_from_installing_to_uninstalling(world, desktop):
     wine = world.wine
     product = Product(world, desktop, install=False)
     system_proxy, adapter = SystemProxy(wine), Adapter(wine)
+    install_dns_client(wine)
     users_proxy = system_proxy.read()
     adapter.set_servers(USERS_DNS)
     vpn_dns_server(world)

@@ -54,4 +54,5 @@ def test_words_that_need_no_service(wine):
     console = helper.run("helperapp")  # without a console the key press comes at once
     assert outcome(console) == (0, "\n<terminate helperapp by pressing any key>\n")
     assert "helper 0.1.0 serving IPC protocol 2\n" in console.stderr
+    assert "console mode: programs for the signed-in user run with this process's own token\n" in console.stderr
     assert "shutdown (console exit) finished in" in console.stderr

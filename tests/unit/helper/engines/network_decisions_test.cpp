@@ -6,6 +6,7 @@
 #include "helper/engines/file/connection_file.h"
 #include "helper/engines/network/proxy_choice.h"
 #include "helper/engines/network/route_record.h"
+#include "helper/engines/network/sharing_rules.h"
 #include "helper/engines/tun/tun_command.h"
 
 namespace lumrel {
@@ -35,6 +36,25 @@ TEST(ProxyChoice, FollowsTheDirectivesAndGivesWinHttpOnlyTheEngine) {
         const auto choice = choose_system_proxy(config, {.socks = 1, .http = 2}, "http://own");
         EXPECT_EQ(choice ? common::join(choice->arguments, " ") + " | " + choice->machine_proxy : "none", expected);
     }
+}
+
+TEST(Sharing, LetsOnlyTheLocalSubnetThroughTheFirewallAndOnlyToTheEngine) {
+    const std::string rule =
+        "add rule name=Velquin shared proxy dir=in action=allow "
+        R"(program=C:\Program Files\Velquin\engine.exe )";
+    const std::string from_local_subnet = " remoteip=localsubnet profile=any enable=yes";
+    const std::pair<std::vector<uint16_t>, const char*> cases[] = {
+        {{16005, 16005}, "16005"},
+        {{16006, 16005}, "16005,16006"},
+    };
+    for (const auto& [ports, listed] : cases) {
+        const auto rules = sharing_rule_additions({"C:/Program Files/Velquin/engine.exe", ports});
+        ASSERT_EQ(rules.size(), 2u);
+        EXPECT_EQ(common::join(rules[0], " "), rule + "protocol=TCP" + from_local_subnet + " localport=" + listed);
+        EXPECT_EQ(common::join(rules[1], " "), rule + "protocol=UDP" + from_local_subnet) << "to the datagram relay";
+    }
+    EXPECT_EQ(common::join(sharing_rule_removal(), " "), "delete rule name=Velquin shared proxy");
+    EXPECT_EQ(common::join(sharing_rule_listing(), " "), "show rule name=Velquin shared proxy");
 }
 
 TEST(TunMode, BypassedRangesSpareTheTunnelsOwnAddresses) {

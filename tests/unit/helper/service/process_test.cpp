@@ -12,6 +12,7 @@
 #include "common/utf.h"
 #include "helper/service/library/config.h"
 #include "helper/service/library/process_control.h"
+#include "helper/service/library/process_start.h"
 #include "tests/unit/helper/service/captured_log.h"
 
 namespace {
@@ -54,6 +55,73 @@ TEST(Children, DoNotStartOnAChangedCommandLine) {
     const session_user nobody;
     EXPECT_FALSE(process_exec({kPuppet}, {.user = &nobody}));
     EXPECT_TRUE(log.has("can't execute command with user privileges because user is unknown"));
+}
+
+session_user this_user() {
+    session_user user;
+    common::Handle own;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE, own.put());
+    DuplicateTokenEx(own.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, user.token.put());
+    return user;
+}
+
+// The service's environment names its own folders, and the user's proxy change must see the user's.
+TEST(Children, OfTheSessionUserGetTheUsersEnvironment) {
+    SetEnvironmentVariableW(L"LUMREL_SERVICE_ONLY", L"1");
+    const session_user user = this_user();
+    std::optional<lumrel_process> as_service = process_exec({kPuppet, "env", "LUMREL_SERVICE_ONLY"});
+    std::optional<lumrel_process> as_user = process_exec({kPuppet, "env", "LUMREL_SERVICE_ONLY"}, {.user = &user});
+    SetEnvironmentVariableW(L"LUMREL_SERVICE_ONLY", nullptr);
+    ASSERT_TRUE(as_service && as_user);
+    EXPECT_EQ(process_read_line_blocking(*as_service, 99), "[LUMREL_SERVICE_ONLY=1]");
+    EXPECT_EQ(process_read_line_blocking(*as_user, 99), "[LUMREL_SERVICE_ONLY]");
+    EXPECT_EQ(process_wait_exit_code(*as_user, 60s), 0u);
+}
+
+struct StartCase {
+    bool want_output;
+    bool as_user;
+    std::vector<bool> outputs;  // of each attempt, in order
+};
+
+TEST(Children, OfTheSessionUserStartOnTheUsersDesktopAndWithoutOutputWhenTheyMust) {
+    const StartCase cases[] = {
+        {.want_output = true, .as_user = false, .outputs = {true}},
+        {.want_output = false, .as_user = false, .outputs = {false}},
+        {.want_output = true, .as_user = true, .outputs = {true, false}},
+        {.want_output = false, .as_user = true, .outputs = {false}},
+    };
+    for (const StartCase& each : cases) {
+        const std::vector<start_record> attempts = start_attempts(each.want_output, each.as_user, false);
+        ASSERT_EQ(attempts.size(), each.outputs.size());
+        for (size_t index = 0; index < attempts.size(); ++index) {
+            const start_record& attempt = attempts[index];
+            EXPECT_EQ(attempt.output, each.outputs[index]);
+            EXPECT_EQ(attempt.desktop, each.as_user ? L"winsta0\\default" : L"");
+            EXPECT_EQ(attempt.user_environment, each.as_user);
+            EXPECT_EQ((attempt.flags & CREATE_UNICODE_ENVIRONMENT) != 0, each.as_user) << "as the block is made";
+            EXPECT_EQ((attempt.flags & CREATE_NEW_PROCESS_GROUP) != 0, !each.as_user && !each.want_output);
+        }
+    }
+
+    // Windows refuses handles across sessions.
+    const CapturedLog log;
+    std::vector<start_record> tried;
+    const auto refuse_handles = [&tried](const start_record& attempt) -> DWORD {
+        tried.push_back(attempt);
+        return attempt.output ? ERROR_ACCESS_DENIED : NO_ERROR;
+    };
+    DWORD error = NO_ERROR;
+    const auto attempts = start_attempts(true, true, false);
+    const auto started = start_first_that_works(attempts, refuse_handles, L"C:\\Velquin.exe", error);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(started->output);
+    EXPECT_EQ(tried, attempts);
+    EXPECT_TRUE(log.has(R"("C:\Velquin.exe" was refused its output pipe (error 5), so its output could not be read)"));
+
+    const auto refuse_all = [](const start_record&) -> DWORD { return ERROR_FILE_NOT_FOUND; };
+    EXPECT_FALSE(start_first_that_works(attempts, refuse_all, L"C:\\Velquin.exe", error));
+    EXPECT_EQ(error, DWORD{ERROR_FILE_NOT_FOUND});
 }
 
 TEST(Children, InheritNoOtherHandleAndAreWatchedToTheirEnd) {
