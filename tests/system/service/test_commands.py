@@ -6,6 +6,7 @@ import struct
 
 from rig import built, wait_for
 from rig.helper_pipe import Command, Event, Kind, Status, field
+from rig.helper_service import PROGRAM
 from rig.world import ROUTER_IPV4
 
 HALTMERE = "com.zembric.haltmere.exe"
@@ -59,6 +60,21 @@ def test_tcp_statistics_are_switched_on_once(helper, world):
     client = helper.connect()
     counts = [struct.unpack("<4I", client.ok(Command.ENABLE_TCP_STATS, mask)) for mask in (0, 3, 3)]
     assert counts == [(0, 0, 0, 0), (2, 0, 0, 0), (0, 2, 0, 0)]
+
+
+def test_the_dump_goes_nowhere_but_into_a_folder_that_the_client_may_write(helper, wine):
+    """Above a working folder behind a link, the service's dump would land wherever the link points."""
+    client = helper.claim()
+    elsewhere = wine.drive_c / "elsewhere"
+    (elsewhere / "config").mkdir(parents=True)
+    (wine.drive_c / "mine").mkdir()
+    os.symlink(elsewhere, wine.drive_c / "mine/linked")
+    client.ok(Command.SET_TMP_DIR, wine.drive_c / "mine/linked/config")
+    assert "/mine/linked' is a link, or is not writable for the caller; no crash dump will be written" in helper.log()
+
+    wine.run(built("saboteur.exe"), PROGRAM, check=True)
+    wine.wait_until_gone(PROGRAM, timeout=150)
+    assert not list(wine.drive_c.rglob("*.dmp")), "not there, and not above the earlier working folder"
 
 
 def test_paths_that_a_client_names_are_checked(scripted, wine):
