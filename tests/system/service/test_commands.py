@@ -104,7 +104,7 @@ def test_left_overs_are_stopped_only_when_they_are_ours(scripted, wine):
 
     def bystander(file_name, folder=None):
         client = scripted.connect(wine.install("pipe_relay.exe", folder=folder, rename=file_name))
-        client.ok(Command.VERSION)
+        client.ok(Command.GET_OWNER)  # the version alone would let the session close after a quiet while
         return client
 
     ours, foreign = bystander("com.zembric.drovel.exe"), bystander("com.zembric.drovel.exe", elsewhere)
