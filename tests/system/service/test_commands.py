@@ -63,7 +63,8 @@ def test_tcp_statistics_are_switched_on_once(helper, world):
 
 
 def test_the_dump_goes_nowhere_but_into_a_folder_that_the_client_may_write(helper, wine):
-    """Above a working folder behind a link, the service's dump would land wherever the link points."""
+    """The folder above the working folder must pass the working folder's test, here failed by a link, as Wine lets
+    every client write everywhere. Then no dump is written, not even into the folder that an earlier client named."""
     client = helper.claim()
     elsewhere = wine.drive_c / "elsewhere"
     (elsewhere / "config").mkdir(parents=True)
