@@ -35,6 +35,9 @@ constexpr string_view kPlainOptions =
 
 constexpr string_view kFileOptions = "ca cert key pkcs12 extra-certs crl-verify tls-auth tls-crypt tls-crypt-v2 secret";
 
+// Plain options that the helper reads for itself: the servers that it reports and routes, and the gateway flag.
+constexpr string_view kRecordedOptions = "remote port rport redirect-gateway";
+
 bool is_among(string_view name, string_view list) {
     const auto names = common::words(list);
     return std::ranges::find(names, name) != names.end();
@@ -79,8 +82,9 @@ bool is_allowed_openvpn_option(std::span<const std::string> words) {
     if (name == "http-proxy" || name == "socks-proxy") return given.size() <= 2;
     if (name == "setenv") {
         if (given.size() == 2 && given[0].starts_with("UV_")) return is_address_or_name(given[0]);
-        // "setenv opt" makes the option behind it optional.
-        return given.size() >= 2 && given[0] == "opt" && is_among(given[1], kPlainOptions);
+        // "setenv opt" makes the option behind it optional. Hidden there, one that the helper reads would pass unread.
+        return given.size() >= 2 && given[0] == "opt" && is_among(given[1], kPlainOptions) &&
+               !is_among(given[1], kRecordedOptions);
     }
     return is_among(name, kPlainOptions);
 }

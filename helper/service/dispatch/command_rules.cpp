@@ -37,4 +37,8 @@ bool peer_auth_required(bool peer_auth_enabled, ipc::HelperCommand command) {
     return peer_auth_enabled && command != version;
 }
 
+bool request_accepts_session(bool peer_auth_enabled, ipc::PeerAuthReason verdict, ipc::HelperCommand command) {
+    return verdict == ipc::PeerAuthReason::none && (peer_auth_enabled || command != version);
+}
+
 }  // namespace helper

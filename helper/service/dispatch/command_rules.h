@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ipc/commands.h"
+#include "ipc/payloads.h"
 
 namespace helper {
 
@@ -17,5 +18,9 @@ bool command_dirties_library(ipc::HelperCommand command);
 
 // Even a refused client may ask for the version, to learn that it is out of date.
 bool peer_auth_required(bool peer_auth_enabled, ipc::HelperCommand command);
+
+// Whether the request shows its session to be one that the service serves. A signed service vouches for the client
+// by its verdict; an unsigned one serves anybody, and asking for the version alone proves nothing.
+bool request_accepts_session(bool peer_auth_enabled, ipc::PeerAuthReason verdict, ipc::HelperCommand command);
 
 }  // namespace helper

@@ -27,6 +27,10 @@ struct Dispatcher::WorkerRequest {
 
 void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::FrameHeader& header, ipc::Bytes payload) {
     if (!session->peer_verdict) session->peer_verdict = auth_.verify_peer_process(session->client());
+    const auto command = static_cast<ipc::HelperCommand>(header.type);
+    if (request_accepts_session(auth_.get_peer_identity().enabled, *session->peer_verdict, command)) {
+        session->mark_accepted();
+    }
 
     const std::shared_ptr<const WorkerRequest> work(new WorkerRequest{session, header, std::move(payload)});
     if (!session->in_flight().register_request({header.request_id, work->command(), work->config_name()})) {

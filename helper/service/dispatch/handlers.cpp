@@ -113,9 +113,16 @@ Reply handle_set_max_con(const Request& request) {
     return {HelperStatus::ok};
 }
 
-// The GUI looks for the service's dump in the folder above the working folder.
-void set_dump_path_above(const std::string& folder) {
-    const std::string path = path_dirname(folder) + "\\com.zembric.lumrelhelper.crash.dmp";
+// The GUI looks for the service's dump in the folder above the working folder. faultsnap writes it as the service, so
+// that folder must pass the working folder's test for this client, or there is no dump.
+void set_dump_path_above(const std::string& folder, const user_rights& caller) {
+    const std::string above = path_dirname(folder);
+    if (const char* fault = client_folder_fault(above, caller)) {
+        log("SET_TMP_DIR: crash dump folder '%s' %s; no crash dump will be written", above.c_str(), fault);
+        CCrashHandler::set_dump_path(L"");
+        return;
+    }
+    const std::string path = common::replace_all(above, "/", "\\") + "\\com.zembric.lumrelhelper.crash.dmp";
     const std::optional<std::wstring> wide = utf8_to_wide(path);
     if (wide && CCrashHandler::set_dump_path(*wide)) return;
     log("SET_TMP_DIR: crash dump path '%s' %s; keeping the previous one", path.c_str(),
@@ -124,11 +131,12 @@ void set_dump_path_above(const std::string& folder) {
 
 Reply handle_set_tmp_dir(const Request& request) {
     const ClientIdentity& client = request.session.client();
-    if (!lumrel_set_tmp_dir(path_in(request), client_rights(client))) return {};
+    const user_rights caller = client_rights(client);
+    if (!lumrel_set_tmp_dir(path_in(request), caller)) return {};
     if (session_user user; query_user_token(client, user.token)) {
         engines().revert_orphaned_system_proxy(user);
     }
-    set_dump_path_above(common::replace_all(tmp_dir(), "/", "\\"));
+    set_dump_path_above(tmp_dir(), caller);
     return {HelperStatus::ok};
 }
 

@@ -157,4 +157,20 @@ bool is_missing(const std::string& path, const user_rights& caller) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
+const char* client_folder_fault(const std::string& folder, const user_rights& caller) {
+    constexpr const char* kRefused = "is a link, or is not writable for the caller";
+    // "C:" alone would mean that drive's current folder.
+    const std::string path = folder.ends_with(':') ? folder + "/" : folder;
+    const auto open = [&](DWORD access) {
+        return caller({.path = path, .access = access, .flags = FILE_FLAG_BACKUP_SEMANTICS});
+    };
+    if (is_missing(path, caller)) return "does not exist";
+    const common::Handle found = open(FILE_READ_ATTRIBUTES);
+    if (!found) return kRefused;
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (!GetFileInformationByHandle(found.get(), &facts)) return "vanished";
+    if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "is not a directory";
+    return open(FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY) ? nullptr : kRefused;
+}
+
 }  // namespace lumrel

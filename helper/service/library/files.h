@@ -58,4 +58,8 @@ bool lumrel_access(const std::string& path);
 // For a path that a client named, which the service does not touch as itself. Being refused is not being missing.
 bool is_missing(const std::string& path, const user_rights& caller);
 
+// Why a folder of a client's cannot take the files that the service writes there for it, or null: the client must be
+// able to write it, and it must be no link.
+const char* client_folder_fault(const std::string& folder, const user_rights& caller);
+
 }  // namespace lumrel

@@ -24,21 +24,6 @@ uint32_t connection_limit = 0;
 std::mutex tmp_dir_lock;  // a cancel reads the folder beside the command that holds the library
 std::string current_tmp_dir;
 
-// Why the folder cannot serve as the tmp dir, or null.
-const char* tmp_dir_fault(const std::string& folder, const user_rights& caller) {
-    constexpr const char* kRefused = "is a link, or is not writable for the caller";
-    const auto open = [&](DWORD access) {
-        return caller({.path = folder, .access = access, .flags = FILE_FLAG_BACKUP_SEMANTICS});
-    };
-    if (is_missing(folder, caller)) return "does not exist";
-    const common::Handle found = open(FILE_READ_ATTRIBUTES);
-    if (!found) return kRefused;
-    BY_HANDLE_FILE_INFORMATION facts;
-    if (!GetFileInformationByHandle(found.get(), &facts)) return "vanished";
-    if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "is not a directory";
-    return open(FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY) ? nullptr : kRefused;
-}
-
 void store_tmp_dir(std::string folder) {
     const std::lock_guard lock(tmp_dir_lock);
     current_tmp_dir = std::move(folder);
@@ -100,8 +85,7 @@ void lumrel_cleanup() {
 bool lumrel_set_tmp_dir(const std::string& path, const user_rights& caller) {
     lumrel_init();
     const std::string folder = path_full(path).value_or("");
-    // "C:" alone would mean that drive's current folder.
-    if (const char* fault = tmp_dir_fault(folder.ends_with(':') ? folder + "/" : folder, caller)) {
+    if (const char* fault = client_folder_fault(folder, caller)) {
         lumrel_log(kOrdinary, "Path '%s' %s. Using default tmp dir.", path.c_str(), fault);
         return false;
     }

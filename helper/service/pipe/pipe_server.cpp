@@ -83,10 +83,26 @@ bool PipeServer::start_threads(const SessionPtr& session) {
     return true;
 }
 
+// With every slot taken, a session that the service has not accepted gives its slot up.
 bool PipeServer::add_to_table(const SessionPtr& session) {
-    const std::lock_guard lock(table_mutex_);
-    if (table_.size() == kMaxSessions) return false;
-    table_.push_back(session);
+    SessionPtr leaving;
+    {
+        const std::lock_guard lock(table_mutex_);
+        if (table_.size() == kMaxSessions) {
+            std::vector<SessionStanding> standings;
+            for (const SessionPtr& open : table_) standings.push_back({open->is_accepted()});
+            const std::optional<size_t> chosen = session_to_make_room(standings);
+            if (!chosen) return false;
+            leaving = table_[*chosen];
+            table_.erase(table_.begin() + static_cast<ptrdiff_t>(*chosen));
+        }
+        table_.push_back(session);
+    }
+    if (leaving) {
+        log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving->number(),
+            leaving->client().pid, session->client().pid, kMaxSessions);
+        leaving->close_to_make_room();
+    }
     return true;
 }
 

@@ -45,9 +45,21 @@ public:
     // Until a client has sent a frame, nobody knows that it could read one.
     void enable_events() { events_enabled_ = true; }
 
+    // Once a request has shown that the service serves this client, the session is never closed for being quiet,
+    // nor to make room for another.
+    void mark_accepted() { accepted_ = true; }
+    bool is_accepted() const { return accepted_; }
+
     // Final. Ends every wait on the pipe.
     void close();
     bool is_closing() const { return closing_; }
+
+    // Gives the session's slot to a newcomer.
+    void close_to_make_room() {
+        made_room_ = true;
+        close();
+    }
+    bool made_room() const { return made_room_; }
 
     ReadResult read(std::span<uint8_t> buffer, DWORD timeout_ms);
     bool write(ipc::ByteView bytes);
@@ -70,6 +82,8 @@ private:
     Event closing_event_;
     std::atomic<bool> closing_ = false;
     std::atomic<bool> events_enabled_ = false;
+    std::atomic<bool> accepted_ = false;
+    std::atomic<bool> made_room_ = false;
     InFlightTable in_flight_;
     OutputQueue output_;
 };

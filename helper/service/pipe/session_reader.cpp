@@ -18,7 +18,10 @@ public:
     const char* run() {
         ipc::Bytes buffer(ipc::kMaxFrameSize);
         for (;;) {
-            const PipeSession::ReadResult read = session_->read(buffer, read_timeout_ms());
+            const ReadWait wait = next_read_wait(facts(), limits_, now());
+            const DWORD timeout_ms = wait.lapse == Lapse::none ? INFINITE : static_cast<DWORD>(wait.timeout.count());
+            const PipeSession::ReadResult read = session_->read(buffer, timeout_ms);
+            if (read.outcome == ReadOutcome::timeout) return reason_for(wait.lapse);
             if (read.outcome != ReadOutcome::data) return reason_for(read.outcome);
 
             const bool good = ipc::frame_decoder_feed(decoder_, std::span(buffer).first(read.count));
@@ -28,23 +31,30 @@ public:
                 return "protocol v1 client";
             }
             if (!good || !deliver_frames()) return "protocol violation";
-            if (!unfinished_frame_ && ipc::frame_decoder_buffered(decoder_) > 0) unfinished_frame_.emplace();
+            if (!unfinished_since_ && ipc::frame_decoder_buffered(decoder_) > 0) unfinished_since_ = now();
         }
     }
 
     uint32_t frame_count() const { return frame_count_; }
 
 private:
-    DWORD read_timeout_ms() const {
-        if (frame_count_ == 0) return session_->age().remaining(limits_.first_frame);
-        return unfinished_frame_ ? unfinished_frame_->remaining(limits_.unfinished_frame) : INFINITE;
+    SessionTime now() const { return SessionTime(session_->age().elapsed_ms()); }
+
+    ReaderFacts facts() const { return {frame_count_ > 0, last_frame_, unfinished_since_, session_->is_accepted()}; }
+
+    static const char* reason_for(Lapse lapse) {
+        switch (lapse) {
+            case Lapse::no_request: return "no request in time";
+            case Lapse::incomplete_frame: return "incomplete frame";
+            default: return "quiet, and no request accepted";
+        }
     }
 
     const char* reason_for(ReadOutcome outcome) const {
         switch (outcome) {
-            case ReadOutcome::timeout: return frame_count_ == 0 ? "no request in time" : "incomplete frame";
             case ReadOutcome::pipe_closed: return "pipe closed";
-            case ReadOutcome::closed_by_service: return "closed by the service";
+            case ReadOutcome::closed_by_service:
+                return session_->made_room() ? "made room for another client" : "closed by the service";
             case ReadOutcome::wait_failed: return "wait failed";
             default: return "read failed";
         }
@@ -56,7 +66,8 @@ private:
         ipc::Bytes payload;
         while (!session_->is_closing() && ipc::frame_decoder_next(decoder_, header, payload)) {
             ++frame_count_;
-            unfinished_frame_.reset();
+            last_frame_ = now();
+            unfinished_since_.reset();
             session_->enable_events();
             if (header.kind == ipc::FrameKind::request) {
                 callbacks_.on_request(session_, header, std::exchange(payload, {}));
@@ -79,7 +90,8 @@ private:
     const ReadLimits& limits_;
     ipc::FrameDecoder decoder_ = ipc::frame_decoder_init();
     uint32_t frame_count_ = 0;
-    std::optional<lumrel::stopwatch> unfinished_frame_;
+    SessionTime last_frame_{};
+    std::optional<SessionTime> unfinished_since_;
 };
 
 }  // namespace

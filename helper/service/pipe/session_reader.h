@@ -1,10 +1,10 @@
 // Turns what a client sends into requests and cancels, and ends the session of one that stalls or misbehaves.
 #pragma once
 
-#include <chrono>
 #include <functional>
 
 #include "helper/service/pipe/pipe_session.h"
+#include "helper/service/pipe/session_limits.h"
 
 namespace helper {
 
@@ -13,11 +13,6 @@ struct PipeServerCallbacks {
     std::function<void(const SessionPtr&, const ipc::FrameHeader&, ipc::Bytes payload)> on_request;
     std::function<void(const PipeSession&, const InFlightRequest&)> on_cancel;
     std::function<void(const PipeSession&)> on_disconnect;
-};
-
-struct ReadLimits {
-    std::chrono::milliseconds first_frame{30000};  // from connecting
-    std::chrono::milliseconds unfinished_frame{5000};
 };
 
 // The body of the reader thread. The session is closed when it returns.

@@ -89,6 +89,7 @@ def test_a_cancel_ends_the_wait_for_a_silent_server(computer, authority):
 def test_hostile_or_broken_configurations_start_nothing(computer):
     assert not computer.add(Kind.OPENVPN, ["remote 203.0.113.99", "up calc.exe"])
     assert "Error on line 3" in computer.service.log() and "contains invalid directives" in computer.service.log()
+    assert not computer.add(Kind.OPENVPN, ["remote a.example 1194", "setenv opt remote hidden.example 443"])
 
     assert computer.add(Kind.OPENVPN, ["remote 203.0.113.99", "ca ca.crt"], {"ca.crt": b"</ca>\nplugin evil.dll\n<ca>"})
     assert not computer.succeeds(Command.START_CONFIG)

@@ -6,6 +6,7 @@ import struct
 
 from rig import built, wait_for
 from rig.helper_pipe import Command, Event, Kind, Status, field
+from rig.helper_service import PROGRAM
 from rig.world import ROUTER_IPV4
 
 HALTMERE = "com.zembric.haltmere.exe"
@@ -61,6 +62,22 @@ def test_tcp_statistics_are_switched_on_once(helper, world):
     assert counts == [(0, 0, 0, 0), (2, 0, 0, 0), (0, 2, 0, 0)]
 
 
+def test_the_dump_goes_nowhere_but_into_a_folder_that_the_client_may_write(helper, wine):
+    """The folder above the working folder must pass the working folder's test, here failed by a link, as Wine lets
+    every client write everywhere. Then no dump is written, not even into the folder that an earlier client named."""
+    client = helper.claim()
+    elsewhere = wine.drive_c / "elsewhere"
+    (elsewhere / "config").mkdir(parents=True)
+    (wine.drive_c / "mine").mkdir()
+    os.symlink(elsewhere, wine.drive_c / "mine/linked")
+    client.ok(Command.SET_TMP_DIR, wine.drive_c / "mine/linked/config")
+    assert "/mine/linked' is a link, or is not writable for the caller; no crash dump will be written" in helper.log()
+
+    wine.run(built("saboteur.exe"), PROGRAM, check=True)
+    wine.wait_until_gone(PROGRAM, timeout=150)
+    assert not list(wine.drive_c.rglob("*.dmp")), "not there, and not above the earlier working folder"
+
+
 def test_paths_that_a_client_names_are_checked(scripted, wine):
     client = scripted.claim()
     secret = wine.drive_c / "secret"
@@ -88,7 +105,7 @@ def test_left_overs_are_stopped_only_when_they_are_ours(scripted, wine):
 
     def bystander(file_name, folder=None):
         client = scripted.connect(wine.install("pipe_relay.exe", folder=folder, rename=file_name))
-        client.ok(Command.VERSION)
+        client.ok(Command.GET_OWNER)  # the version alone would let the session close after a quiet while
         return client
 
     ours, foreign = bystander("com.zembric.drovel.exe"), bystander("com.zembric.drovel.exe", elsewhere)

@@ -52,3 +52,22 @@ def test_a_service_with_a_broken_signature_serves_nobody(world, wine, authority)
     client = helper.start().connect(sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe"))
     client.ok(Command.VERSION)
     assert client.call(Command.GET_OWNER) == (Status.UNAUTHORIZED, NO_IDENTITY)
+
+
+def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authority):
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    owner = helper.start().claim(trusted)
+    strangers = [helper.connect() for _ in range(15)]
+    for stranger in reversed(strangers):  # the oldest, which is to make room, is the last to fall quiet
+        assert stranger.call(Command.GET_OWNER) == (Status.UNAUTHORIZED, OUTSIDE_FOLDER)
+
+    newcomer = helper.connect(trusted)
+    assert newcomer.ok(Command.GET_OWNER)
+    assert strangers[0].is_closed_by_service()
+    assert f"(pid {strangers[0].pid}) makes room for pid {newcomer.pid}" in helper.log()
+    assert all(stranger.is_closed_by_service() for stranger in strangers)
+    assert helper.log().count("closed: quiet, and no request accepted") == 14
+    assert owner.ok(Command.VERSION) and newcomer.ok(Command.VERSION), "accepted sessions may be quiet"

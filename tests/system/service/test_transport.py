@@ -59,7 +59,7 @@ def test_the_seventeenth_client_is_turned_away(helper):
     clients = [helper.claim()]
     while len(clients) < 16:
         clients.append(helper.connect())
-        clients[-1].ok(Command.VERSION)
+        clients[-1].ok(Command.GET_OWNER)  # an unsigned service serves everybody, but takes the version for no proof
     extra = helper.connect()
     assert extra.is_closed_by_service()
     assert f"refusing a connection from pid {extra.pid}: 16 sessions are open" in helper.log()

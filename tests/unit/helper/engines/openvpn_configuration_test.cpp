@@ -14,10 +14,14 @@ TEST(OpenVpnConfiguration, IsSpeltAnewWithTheSecretsInside) {
     EXPECT_EQ(written(config,
                       ";lumrel secret ta.key\n;lumrel dns 10.8.0.1\n--remote a.example # first\nport 443\n"
                       "verify-x509-name 'C=\"x\\y\"' subject\ntls-auth ta.key 1\npkcs12 ta.key\nverb 11\n"
-                      "<connection>\nremote 2001:db8::1 53 udp6\n<tls-crypt>\nAB\n</tls-crypt>\n</connection>\n"),
+                      "setenv opt block-ipv6\n"
+                      "<connection>\nremote 2001:db8::1 53 udp6\n"
+                      "<tls-crypt>\nAB\n</tls-crypt>\n</connection>\n"),
               "remote \"a.example\"\nport \"443\"\nverify-x509-name \"C=\\\"x\\\\y\\\"\" \"subject\"\n"
               "key-direction 1\n<tls-auth>\nKEY\n</tls-auth>\n<pkcs12>\nS0VZDQo=\n</pkcs12>\nverb \"11\"\n"
-              "<connection>\nremote \"2001:db8::1\" \"53\" \"udp6\"\n<tls-crypt>\nAB\n</tls-crypt>\n</connection>\n"
+              "setenv \"opt\" \"block-ipv6\"\n"
+              "<connection>\nremote \"2001:db8::1\" \"53\" \"udp6\"\n"
+              "<tls-crypt>\nAB\n</tls-crypt>\n</connection>\n"
               "script-security 1\nverb 3\ndhcp-option \"DNS\" \"10.8.0.1\"\n");
     EXPECT_EQ(config.remotes, (std::vector<host_port>{{"a.example", 443}, {"2001:db8::1", 53}}));
 }
@@ -44,6 +48,12 @@ TEST(OpenVpnConfiguration, HostileOptionsAreRefused) {
         "setenv opt plugin x.dll",
         "setenv opt setenv opt up x",
         "setenv opt ca C:/x",
+        // servers, ports and the gateway that the helper would not know of
+        "setenv opt remote hidden.example 443",
+        "setenv opt port 443",
+        "setenv opt rport 443",
+        "setenv opt redirect-gateway def1",
+        "setenv opt dev tun7",
         "setenv PATH C:/evil",
         "script-security 2",
         "win-sys C:/evil",

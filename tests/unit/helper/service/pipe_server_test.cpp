@@ -49,6 +49,27 @@ TEST_F(PipeServerTest, ClosesAClientThatNeverAsks) {
     EXPECT_TRUE(log.has("closed: no request in time; 0 frames"));
 }
 
+TEST_F(PipeServerTest, ClosesAQuietStranger) {
+    connect({.quiet_stranger = 50ms});
+    common::write_all(client.get(), kRequest);
+    wait_for_the_end_of_the_session();
+    EXPECT_TRUE(log.has("closed: quiet, and no request accepted; 1 frames"));
+}
+
+TEST_F(PipeServerTest, TheOldestStrangerMakesRoomForANewcomer) {
+    connect({});
+    std::vector<common::Handle> others;
+    while (others.size() < PipeServer::kMaxSessions) {
+        common::Handle instance = ipc::create_helper_pipe_instance(false);
+        others.emplace_back(
+            CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(server->start_session(std::move(instance)));
+    }
+    while (!log.has("closed: made room for another client")) Sleep(10);
+    EXPECT_TRUE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
+    EXPECT_EQ(server->session_count(), PipeServer::kMaxSessions);
+}
+
 TEST_F(PipeServerTest, GivesEachFrameItsOwnTimeToFinish) {
     constexpr auto kLimit = 300ms;
     connect({.unfinished_frame = kLimit});
