@@ -1,12 +1,19 @@
 """A signed service serves only its own kind."""
 
+import time
+
 import pytest
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
 from rig.helper_service import PROGRAM, HelperService, sign
+from rig.paths import built
 
 OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
+
+# The flood stops by itself after this, long enough for the sessions of a test on a busy machine.
+FLOOD_SECONDS = 120
+FLOOD_CONNECTIONS = 1_000_000
 
 
 @pytest.fixture
@@ -71,3 +78,24 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     assert all(stranger.is_closed_by_service() for stranger in strangers)
     assert helper.log().count("closed: quiet, and no request accepted") == 14
     assert owner.ok(Command.VERSION) and newcomer.ok(Command.VERSION), "accepted sessions may be quiet"
+
+
+@pytest.mark.parametrize("mode", ["quiet", "asking"])
+def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    owner = helper.start().claim(trusted)
+    flood = wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS)
+    flood.wait_for_output("flooding")
+
+    for _ in range(5):
+        connected = time.monotonic()
+        client = helper.connect(trusted)
+        assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
+        assert time.monotonic() - connected < 20, "and soon, though the machine is shared"
+        client.close()
+    assert flood.poll() is None, "the flood went on throughout"
+    flood.stop()
+    assert owner.ok(Command.VERSION)
