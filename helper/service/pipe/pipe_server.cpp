@@ -57,6 +57,7 @@ bool PipeServer::start_session(common::Handle connected_instance) {
                                  --live_sessions_;
                              });
     if (!session->has_events()) return false;
+    callbacks_.on_connect(*session);
     if (!add_to_table(session)) {
         log("refusing a connection from pid %u: %zu sessions are open", session->client().pid, kMaxSessions);
         return false;
@@ -83,27 +84,41 @@ bool PipeServer::start_threads(const SessionPtr& session) {
     return true;
 }
 
-// With every slot taken, a session that the service has not accepted gives its slot up.
+// A newcomer takes a free slot, or the slot of a session that the service has not accepted.
 bool PipeServer::add_to_table(const SessionPtr& session) {
     SessionPtr leaving;
+    std::optional<uint64_t> strangers_in_a_row;  // for a stranger that makes room for a stranger
     {
         const std::lock_guard lock(table_mutex_);
-        if (table_.size() == kMaxSessions) {
-            std::vector<SessionStanding> standings;
-            for (const SessionPtr& open : table_) standings.push_back({open->is_accepted()});
-            const std::optional<size_t> chosen = session_to_make_room(standings);
-            if (!chosen) return false;
-            leaving = table_[*chosen];
-            table_.erase(table_.begin() + static_cast<ptrdiff_t>(*chosen));
+        std::vector<SessionStanding> standings;
+        for (const SessionPtr& open : table_) standings.push_back({open->is_accepted()});
+        const Placement placement = place_newcomer(standings, session->is_accepted(), kMaxSessions, reserved_);
+        if (placement.kind == Placement::Kind::refuse) return false;
+        if (placement.kind == Placement::Kind::replace) {
+            leaving = table_[placement.replaced];
+            table_.erase(table_.begin() + static_cast<ptrdiff_t>(placement.replaced));
+            if (!session->is_accepted()) strangers_in_a_row = strangers_in_a_row_++;
+        } else if (!session->is_accepted()) {
+            strangers_in_a_row_ = 0;
         }
         table_.push_back(session);
     }
-    if (leaving) {
-        log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving->number(),
-            leaving->client().pid, session->client().pid, kMaxSessions);
-        leaving->close_to_make_room();
-    }
+    if (leaving) log_room_made(*leaving, *session, strangers_in_a_row);
     return true;
+}
+
+void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer,
+                               std::optional<uint64_t> strangers_in_a_row) {
+    if (!strangers_in_a_row) {
+        log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving.number(), leaving.client().pid,
+            newcomer.client().pid, kMaxSessions);
+    } else if (logs_room_for_a_stranger(*strangers_in_a_row)) {
+        log("session %u (pid %u) makes room for pid %u: %zu sessions are open; %llu stranger(s) in a row have made "
+            "room for strangers, and one in %llu is logged",
+            leaving.number(), leaving.client().pid, newcomer.client().pid, kMaxSessions, *strangers_in_a_row + 1,
+            kStrangersPerLogLine);
+    }
+    leaving.close_to_make_room(!strangers_in_a_row || logs_room_for_a_stranger(*strangers_in_a_row));
 }
 
 void PipeServer::remove_from_table(const SessionPtr& session) {

@@ -13,8 +13,9 @@ class PipeServer {
 public:
     static constexpr size_t kMaxSessions = 16;
 
-    PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits = {})
-        : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits) {}
+    // Of the slots, `reserved` are for clients that the service accepts as they connect.
+    PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits = {}, size_t reserved = 0)
+        : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits), reserved_(reserved) {}
 
     // The body of an accept thread, until the stop event. Without an instance it creates one.
     void accept_helper_pipe(common::Handle instance);
@@ -39,16 +40,20 @@ private:
 
     Connecting wait_for_client(HANDLE instance, const Event& connected) const;
     bool add_to_table(const SessionPtr& session);
+    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer,
+                              std::optional<uint64_t> strangers_in_a_row);
     void remove_from_table(const SessionPtr& session);
     bool start_threads(const SessionPtr& session);
 
     const PipeServerCallbacks callbacks_;
     const Event& stop_;
     const ReadLimits limits_;
+    const size_t reserved_;
     std::atomic<uint32_t> last_session_number_ = 0;
     std::atomic<long> live_sessions_ = 0;  // also those that only a worker still holds
     mutable std::mutex table_mutex_;
     std::vector<SessionPtr> table_;  // the oldest first
+    uint64_t strangers_in_a_row_ = 0;  // that made room for strangers
 };
 
 }  // namespace helper

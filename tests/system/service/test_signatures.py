@@ -68,17 +68,21 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
     owner = helper.start().claim(trusted)
     strangers = [helper.connect() for _ in range(15)]
-    for stranger in reversed(strangers):  # the oldest, which is to make room, is the last to fall quiet
+    held = strangers[3:]
+    for stranger in reversed(held):  # the oldest, which is to make room, is the last to fall quiet
         assert stranger.call(Command.GET_OWNER) == (Status.UNAUTHORIZED, OUTSIDE_FOLDER)
+    assert all(stranger.is_closed_by_service() for stranger in strangers[:3]), "four slots are not for strangers"
+    assert f"(pid {strangers[0].pid}) makes room for pid {strangers[12].pid}" in helper.log()
 
-    newcomer = helper.connect(trusted)
-    assert newcomer.ok(Command.GET_OWNER)
-    assert strangers[0].is_closed_by_service()
-    assert f"(pid {strangers[0].pid}) makes room for pid {newcomer.pid}" in helper.log()
-    assert all(stranger.is_closed_by_service() for stranger in strangers)
-    assert helper.log().count("closed: quiet, and no request accepted") == 14
-    assert owner.ok(Command.VERSION) and newcomer.ok(Command.VERSION), "accepted sessions may be quiet"
-
+    newcomers = []
+    for _ in range(4):
+        newcomers.append(helper.connect(trusted))
+        assert newcomers[-1].ok(Command.GET_OWNER)
+    assert held[0].is_closed_by_service()
+    assert f"(pid {held[0].pid}) makes room for pid {newcomers[3].pid}" in helper.log()
+    assert all(stranger.is_closed_by_service() for stranger in held)
+    assert helper.log().count("closed: quiet, and no request accepted") == 11
+    assert all(client.ok(Command.VERSION) for client in [owner, *newcomers]), "accepted sessions may be quiet"
 
 @pytest.mark.parametrize("mode", ["quiet", "asking"])
 def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):

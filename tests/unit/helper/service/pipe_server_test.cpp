@@ -15,19 +15,43 @@ using namespace std::chrono_literals;
 
 const std::string kRequest(common::as_text(*ipc::encode_frame(ipc::FrameKind::request, 1, ipc::HelperStatus::ok, 1)));
 
-// A server that answers every request with a full frame, and one client of it.
+size_t occurrences(std::string_view text, std::string_view part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
+common::Handle open_client() {
+    return common::Handle(
+        CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// A server that answers every request with a full frame, and one client of it. The service accepts the clients of
+// the first `accepted_sessions` sessions as they connect, and of no other.
 class PipeServerTest : public testing::Test {
 protected:
-    void connect(ReadLimits limits) {
+    void connect(ReadLimits limits, size_t reserved = 0) {
+        const auto judge = [this](PipeSession& session) {
+            if (session.number() <= accepted_sessions) session.mark_accepted();
+        };
         const auto answer = [this](const SessionPtr& session, const ipc::FrameHeader& header, const ipc::Bytes&) {
             session->send_reply_frame(header, ipc::HelperStatus::ok, ipc::Bytes(ipc::kMaxPayloadSize));
             ++requests;
         };
-        server.emplace(PipeServerCallbacks{answer, [](auto&, auto&) {}, [](auto&) {}}, stop, limits);
+        server.emplace(PipeServerCallbacks{.on_connect = judge,
+                                           .on_request = answer,
+                                           .on_cancel = [](auto&, auto&) {},
+                                           .on_disconnect = [](auto&) {}},
+                       stop, limits, reserved);
         common::Handle instance = ipc::create_helper_pipe_instance(true);
-        client.reset(
-            CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        client = open_client();
         ASSERT_TRUE(server->start_session(std::move(instance)));
+    }
+
+    bool connect_another() {
+        common::Handle instance = ipc::create_helper_pipe_instance(false);
+        others.push_back(open_client());
+        return server->start_session(std::move(instance));
     }
 
     void TearDown() override { EXPECT_TRUE(server->close_all_sessions(60s)); }
@@ -39,8 +63,10 @@ protected:
     CapturedLog log;
     Event stop;
     std::optional<PipeServer> server;
+    uint32_t accepted_sessions = 0;
     std::atomic<int> requests = 0;
     common::Handle client;
+    std::vector<common::Handle> others;
 };
 
 TEST_F(PipeServerTest, ClosesAClientThatNeverAsks) {
@@ -58,16 +84,31 @@ TEST_F(PipeServerTest, ClosesAQuietStranger) {
 
 TEST_F(PipeServerTest, TheOldestStrangerMakesRoomForANewcomer) {
     connect({});
-    std::vector<common::Handle> others;
-    while (others.size() < PipeServer::kMaxSessions) {
-        common::Handle instance = ipc::create_helper_pipe_instance(false);
-        others.emplace_back(
-            CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(server->start_session(std::move(instance)));
-    }
+    while (others.size() < PipeServer::kMaxSessions) ASSERT_TRUE(connect_another());
     while (!log.has("closed: made room for another client")) Sleep(10);
     EXPECT_TRUE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
     EXPECT_EQ(server->session_count(), PipeServer::kMaxSessions);
+}
+
+TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWritesToTheLog) {
+    constexpr size_t kReserved = 4;
+    constexpr size_t kFlood = 100;
+    accepted_sessions = 1;
+    connect({}, kReserved);
+    while (others.size() < kFlood) ASSERT_TRUE(connect_another());
+    EXPECT_EQ(server->session_count(), 1 + PipeServer::kMaxSessions - kReserved) << "the reserved slots stay free";
+
+    common::write_all(client.get(), kRequest);
+    std::string reply(ipc::kMaxFrameSize, '\0');
+    DWORD count = 0;
+    EXPECT_TRUE(ReadFile(client.get(), reply.data(), static_cast<DWORD>(reply.size()), &count, nullptr));
+    EXPECT_EQ(count, ipc::kMaxFrameSize) << "the accepted session is served";
+
+    EXPECT_TRUE(server->close_all_sessions(60s));
+    const std::string text = log.text();
+    EXPECT_EQ(occurrences(text, "makes room for"), 1u);
+    EXPECT_EQ(occurrences(text, "closed: made room for another client"), 1u);
+    EXPECT_FALSE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
 }
 
 TEST_F(PipeServerTest, GivesEachFrameItsOwnTimeToFinish) {
