@@ -109,16 +109,17 @@ bool PipeServer::add_to_table(const SessionPtr& session) {
 
 void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer,
                                std::optional<uint64_t> strangers_in_a_row) {
-    if (!strangers_in_a_row) {
+    const bool logged = !strangers_in_a_row || logs_room_for_a_stranger(*strangers_in_a_row);
+    if (logged && !strangers_in_a_row) {
         log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving.number(), leaving.client().pid,
             newcomer.client().pid, kMaxSessions);
-    } else if (logs_room_for_a_stranger(*strangers_in_a_row)) {
+    } else if (logged) {
         log("session %u (pid %u) makes room for pid %u: %zu sessions are open; %llu stranger(s) in a row have made "
             "room for strangers, and one in %llu is logged",
             leaving.number(), leaving.client().pid, newcomer.client().pid, kMaxSessions, *strangers_in_a_row + 1,
             kStrangersPerLogLine);
     }
-    leaving.close_to_make_room(!strangers_in_a_row || logs_room_for_a_stranger(*strangers_in_a_row));
+    leaving.close_to_make_room(logged);
 }
 
 void PipeServer::remove_from_table(const SessionPtr& session) {

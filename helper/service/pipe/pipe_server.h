@@ -52,7 +52,7 @@ private:
     std::atomic<uint32_t> last_session_number_ = 0;
     std::atomic<long> live_sessions_ = 0;  // also those that only a worker still holds
     mutable std::mutex table_mutex_;
-    std::vector<SessionPtr> table_;  // the oldest first
+    std::vector<SessionPtr> table_;    // the oldest first
     uint64_t strangers_in_a_row_ = 0;  // that made room for strangers
 };
 

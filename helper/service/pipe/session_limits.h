@@ -51,10 +51,10 @@ struct Placement {
 };
 
 // Places a newcomer in a table of `slots`, given its open sessions from the oldest, whether the service has accepted
-// the newcomer already, and how many slots only such newcomers may take. A newcomer that the service has not accepted
-// (a stranger) takes a free slot while strangers hold fewer than the others; past that, and in a full table, the
-// oldest stranger makes room. An accepted session never does, so strangers can neither fill the table nor wear out
-// the session of a client that the service accepted when it connected.
+// the newcomer already, and how many slots only accepted newcomers may take. A stranger (a newcomer that the service
+// has not accepted) takes a free slot only while strangers hold fewer than `slots - reserved`. Past that, and in a
+// full table, the oldest stranger makes room for the newcomer. An accepted session never does, so strangers can
+// neither fill the table nor wear out the session of a client that the service accepted when it connected.
 Placement place_newcomer(std::span<const SessionStanding> oldest_first, bool newcomer_accepted, size_t slots,
                          size_t reserved);
 

@@ -19,7 +19,9 @@ constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\lumrelhelper";
 // A request frame for VERSION, made byte by byte.
 constexpr char kVersionRequest[20] = {'I', 'P', 'C', '2', 2, 1, 1, 0, 7};
 
-void say(const std::string& text) { common::write_all(GetStdHandle(STD_OUTPUT_HANDLE), text + "\n"); }
+void say(const std::string& text) {
+    common::write_all(GetStdHandle(STD_OUTPUT_HANDLE), text + "\n");
+}
 
 common::Handle connect() {
     for (;;) {

@@ -40,8 +40,8 @@ TEST(SessionLimits, ALapseEndsOnlyAStallingOrAQuietStranger) {
 }
 
 TEST(SessionLimits, StrangersGiveUpTheirSlotsTheOldestFirstAndLeaveTheReservedOnesFree) {
-    constexpr bool A = true;    // accepted
-    constexpr bool S = false;   // a stranger
+    constexpr bool A = true;   // accepted
+    constexpr bool S = false;  // a stranger
     using enum Placement::Kind;
     struct Case {
         std::vector<bool> oldest_first;
