@@ -24,12 +24,19 @@ common::Handle create_instance(const Event& stop) {
 
 }  // namespace
 
+// The thread keeps its instance while it waits for a place, so that the pipe's name stays the service's and a client
+// finds the pipe busy, never unserved. A client that connects to it meanwhile waits for its session.
 void PipeServer::accept_helper_pipe(common::Handle instance) {
     const Event connected;
     while (connected && !stop_.is_set()) {
         if (!instance && !(instance = create_instance(stop_))) return;
+        if (!room_.take(stop_)) return;
         const Connecting outcome = wait_for_client(instance.get(), connected);
-        if (outcome == Connecting::connected) start_session(std::exchange(instance, {}));
+        if (outcome == Connecting::connected) {
+            start_session_in_place(std::exchange(instance, {}));
+        } else {
+            room_.give_back();
+        }
         instance.reset();
         if (outcome == Connecting::failed) stop_.wait(kConnectRetryMs);
     }
@@ -49,12 +56,17 @@ PipeServer::Connecting PipeServer::wait_for_client(HANDLE instance, const Event&
 }
 
 bool PipeServer::start_session(common::Handle connected_instance) {
+    return room_.take(stop_) && start_session_in_place(std::move(connected_instance));
+}
+
+bool PipeServer::start_session_in_place(common::Handle connected_instance) {
     const ClientIdentity client = identify_client(connected_instance.get());
     ++live_sessions_;
     const SessionPtr session(new PipeSession(++last_session_number_, std::move(connected_instance), client),
                              [this](const PipeSession* ended) {
                                  delete ended;
                                  --live_sessions_;
+                                 room_.give_back();
                              });
     if (!session->has_events()) return false;
     callbacks_.on_connect(*session);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/file.h"
 #include "common/text.h"
 #include "ipc/helper_pipe.h"
@@ -146,6 +148,83 @@ TEST_F(PipeServerTest, DoesNotWaitForEverOnAnOldClientThatIgnoresItsAnswer) {
     while (!log.has("answered with the version only")) Sleep(10);
     EXPECT_TRUE(server->close_all_sessions(60s));
     EXPECT_TRUE(log.has("closed: protocol v1 client"));
+}
+
+// Closed sessions that a worker still holds, as under a flood of connects, each with a reader and a writer that ended.
+class PipeServerRoomTest : public testing::Test {
+protected:
+    PipeServerRoomTest() {
+        const auto hold = [this](const SessionPtr& session, const ipc::FrameHeader&, const ipc::Bytes&) {
+            const std::lock_guard lock(held_mutex);
+            if (!stop.is_set()) held.push_back(session);
+        };
+        server.emplace(PipeServerCallbacks{.on_connect = [](auto&) {},
+                                           .on_request = hold,
+                                           .on_cancel = [](auto&, auto&) {},
+                                           .on_disconnect = [](auto&) {}},
+                       stop);
+        accepter = std::thread([this] { server->accept_helper_pipe({}); });
+    }
+
+    ~PipeServerRoomTest() override {
+        stop.set();
+        if (accepter.joinable()) accepter.join();
+        release();
+        EXPECT_TRUE(server->close_all_sessions(60s));
+    }
+
+    // A client that asks once, and whose session the service then holds.
+    void ask() {
+        common::Handle pipe;
+        while (!(pipe = open_client())) Sleep(5);  // busy while the accept thread makes its next instance
+        common::write_all(pipe.get(), kRequest);
+        clients.push_back(std::move(pipe));
+    }
+
+    size_t held_count() {
+        const std::lock_guard lock(held_mutex);
+        return held.size();
+    }
+
+    void fill_the_room() {
+        for (size_t asked = 1; asked <= PipeServer::kMaxLiveSessions; ++asked) {
+            ask();
+            while (held_count() < asked) Sleep(5);
+        }
+    }
+
+    void release() {
+        const std::lock_guard lock(held_mutex);
+        held.clear();
+    }
+
+    CapturedLog log;
+    Event stop;
+    std::mutex held_mutex;
+    std::vector<SessionPtr> held;
+    std::optional<PipeServer> server;
+    std::thread accepter;
+    std::vector<common::Handle> clients;
+};
+
+TEST_F(PipeServerRoomTest, ConnectsNoClientWhileTooManySessionRecordsLive) {
+    fill_the_room();
+    ask();
+    Sleep(500);
+    EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions) << "nobody reads the newcomer's request";
+
+    release();
+    const lumrel::stopwatch released;
+    while (held_count() == 0 && released.remaining(60s) > 0) Sleep(5);
+    EXPECT_EQ(held_count(), 1u) << "the newcomer's session starts once the old records have ended";
+}
+
+TEST_F(PipeServerRoomTest, StopsWhileItWaitsForRoom) {
+    fill_the_room();
+    ask();
+    stop.set();
+    accepter.join();
+    EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions);
 }
 
 TEST(HelperServiceAccess, TellsAMissingServiceFromAFailure) {
