@@ -54,8 +54,8 @@ void close_firewall_for_sharing() {
         return;
     }
     if (!left) {
-        lumrel_log(kOrdinary, "Could not tell whether the firewall rules for sharing are gone; they are removed at the "
-                              "next start, should they be left");
+        lumrel_log(kOrdinary,
+                   "Could not tell whether the firewall rules for sharing are gone; the next start looks again");
         return;
     }
     lumrel_unlink(record_path());

@@ -30,8 +30,8 @@ struct listing_answer {
     bool service_ran_after = false;
 };
 
-// Whether rules of ours are left; nothing when that cannot be told. netsh fails with the exit code that it gives when no
-// rule matches also while the firewall's service does not run or is still starting, and its words are translated.
+// Whether rules of ours are left; nothing when that cannot be told. netsh fails with the exit code that it gives when
+// no rule matches also while the firewall's service does not run or is still starting, and its words are translated.
 std::optional<bool> sharing_rules_left(const listing_answer& listing);
 
 }  // namespace lumrel

@@ -95,7 +95,8 @@ def test_the_firewall_record_outlives_rules_that_netsh_could_not_remove(computer
     computer.engines.stop_firewall()
     computer.ask(Command.STOP_CONFIG)
     assert len(computer.engines.firewall_rules()) == 2
-    assert (computer.folder / "firewall.restore").exists(), computer.service.log()
+    assert (computer.folder / "firewall.restore").exists()
+    assert "Could not tell whether the firewall rules for sharing are gone" in computer.service.log()
 
     computer.engines.start_firewall()
     computer.service.kill()
