@@ -16,6 +16,7 @@ struct connection_pool::Walk {
     bool probing = false;  // nothing else could be tried, so one recently unreachable address may be
     unsigned started = 0;
     bool deferred = false;
+    bool held_at_cap = false;
     Gate admission = Gate::open;  // of the address in hand
 };
 
@@ -31,7 +32,7 @@ bool connection_pool::start_all_attempts(Request& request) {
     return pending;
 }
 
-connection_pool::Result connection_pool::start_attempts(const Request& request, Waiter& waiter, bool is_v6) {
+connection_pool::Result connection_pool::start_attempts(Request& request, Waiter& waiter, bool is_v6) {
     if (std::ranges::none_of(waiter.addresses, [&](const SocketAddress& each) { return each.ip.is_v6 == is_v6; })) {
         return Result::CP_NO_ADDR_FOR_FAMILY;
     }
@@ -52,6 +53,7 @@ connection_pool::Result connection_pool::start_attempts(const Request& request, 
         walk.size = 1;
         walk_addresses(walk);
     }
+    if (walk.held_at_cap) request.held_at_cap = true;
     if (walk.started == 0 && walk.deferred) arm_retry();
     return walk.started != 0 || walk.deferred ? Result::CP_PENDING_CONNECTION : Result::CP_NO_CONNECTION;
 }
@@ -72,6 +74,7 @@ bool connection_pool::may_attempt(Walk& walk, const SocketAddress& address) {
         return false;
     }
     walk.admission = busy_test(walk.waiter, address);
+    walk.held_at_cap |= walk.admission == Gate::cap;
     if (!is_admitted(walk.admission)) {
         walk.deferred = true;
         return false;
