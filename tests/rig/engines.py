@@ -53,7 +53,7 @@ class Engines:
         self._wine.run("net", "start", FIREWALL_SERVICE, check=True)
 
     def stop_firewall(self):
-        """As at boot, or when an administrator stops it: netsh then fails every firewall command."""
+        """As while it still starts at boot, or while it is disabled: netsh then fails every firewall command."""
         self._wine.run("net", "stop", FIREWALL_SERVICE, check=True)
 
     def firewall_rules(self):

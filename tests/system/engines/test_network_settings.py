@@ -88,7 +88,18 @@ def test_sharing_opens_the_firewall_to_the_local_network_until_it_ends(computer)
     computer.disconnect()
 
 
-def test_the_firewall_record_outlives_rules_that_netsh_could_not_remove(computer):
+def _claim_after_a_crash(computer):
+    computer.service.kill()
+    computer.start_service()
+
+
+def _connect_unshared(computer):
+    computer.connect(Kind.SHADOWSOCKS, ["remote 203.0.113.20:8388"], credentials=(CIPHERS[0], PASSWORD))
+    computer.ask(Command.STOP_CONFIG)
+
+
+@pytest.mark.parametrize("next_run", [_claim_after_a_crash, _connect_unshared])
+def test_the_firewall_record_outlives_rules_that_netsh_could_not_remove(computer, next_run):
     """netsh fails with the exit code of "no rule matches" while the firewall's service does not run."""
     shared = ["remote 203.0.113.20:8388", ";lumrel allowext", f";lumrel accept {CLIENT_IPV4}"]
     computer.connect(Kind.SHADOWSOCKS, shared, credentials=(CIPHERS[0], PASSWORD))
@@ -99,8 +110,7 @@ def test_the_firewall_record_outlives_rules_that_netsh_could_not_remove(computer
     assert "Could not tell whether the firewall rules for sharing are gone" in computer.service.log()
 
     computer.engines.start_firewall()
-    computer.service.kill()
-    computer.start_service()
+    next_run(computer)
     assert "Closing the firewall to the proxy that an earlier run shared" in computer.service.log()
     computer.assert_nothing_is_left()
 
