@@ -37,7 +37,7 @@ public:
     void probe_started();
     void probe_ended(bool succeeded, Clock::time_point now);
 
-    // The last request that the cap held back was served or has gone.
+    // The last request that waited at the cap, held back or as the probe past it, was served or has gone.
     void end_wait() { wait_.reset(); }
 
 private:

@@ -126,7 +126,7 @@ void connection_pool::fail(RequestIterator request) {
 
 // A request that comes to wait at the cap after all that waited there have left starts a wait of its own.
 void connection_pool::check_wait_at_cap() {
-    if (std::ranges::none_of(requests_, &Request::held_at_cap)) cap_.end_wait();
+    if (std::ranges::none_of(requests_, &Request::waits_at_cap)) cap_.end_wait();
 }
 
 void connection_pool::on_dialed(EntryIterator entry, DialResult result) {

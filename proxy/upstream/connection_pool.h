@@ -72,8 +72,8 @@ private:
         PoolCallbacks callbacks;
         std::vector<Waiter> waiters;
         std::optional<Timer> timeout;
-        uint64_t generation = 0;   // of the last retry pass that visited it
-        bool held_at_cap = false;  // once held back at the learned cap, it waits there until served or gone
+        uint64_t generation = 0;    // of the last retry pass that visited it
+        bool waits_at_cap = false;  // once the learned cap held it back or let it past as the probe, until it leaves
     };
 
     // An attempt under way, or an idle connection.
@@ -116,7 +116,7 @@ private:
     Result start_attempts(Request& request, Waiter& waiter, bool is_v6);
     bool walk_addresses(Walk& walk);
     bool may_attempt(Walk& walk, const SocketAddress& address);
-    Gate busy_test(const Waiter& waiter, const SocketAddress& address);
+    Gate busy_test(const GateFacts& facts);
     GateFacts gate_facts(const Waiter& waiter, const SocketAddress& address);
     bool is_probing_past_cap() const;
     bool start_entry(const Walk& walk, const SocketAddress& address);

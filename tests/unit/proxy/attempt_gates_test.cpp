@@ -103,6 +103,25 @@ TEST(AttemptGates, AttemptsWhoseRequestWasServedOrWentHoldNobodyBack) {
     }
 }
 
+// The probe spacing belongs to one wait, which lasts while any request waits at the cap; the request that is let past
+// it as the probe, or is to be once the retry pass or other attempts allow, still waits there.
+TEST(AttemptGates, ARequestWaitsAtTheCapWhileOnlyAProbeCanPassIt) {
+    const std::vector<std::pair<const char*, GateFacts>> waiting = {
+        {"held back", {.cap = held_back, .requests = 1}},
+        {"the probe past it", {.cap = beyond_cap, .requests = 1}},
+        {"the probe, after the retry pass", {.cap = beyond_cap, .retry_armed = true, .requests = 1}},
+        {"the probe, after attempts under way", {.cap = beyond_cap, .requests = 1, .holding = 2}},
+    };
+    const std::vector<std::pair<const char*, GateFacts>> not_waiting = {
+        {"no cap learned", {.requests = 1}},
+        {"below the cap", {.cap = below_cap, .requests = 1}},
+        {"due to raise it", {.cap = raise, .requests = 1}},
+        {"exclusive", {.exclusive = true, .cap = held_back, .requests = 1}},
+    };
+    for (const auto& [situation, facts] : waiting) EXPECT_TRUE(waits_at_cap(facts)) << situation;
+    for (const auto& [situation, facts] : not_waiting) EXPECT_FALSE(waits_at_cap(facts)) << situation;
+}
+
 // One question to the cap: with this many open and perhaps a probe under way, at this time after the start. As the
 // pool does, the attempt that a raise or a probe lets through is then started, unless the row says otherwise.
 struct Ask {
