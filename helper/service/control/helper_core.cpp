@@ -1,6 +1,7 @@
 #include "helper/service/control/helper_core.h"
 
 #include "helper/service/control/com_security.h"
+#include "helper/service/dispatch/command_rules.h"
 #include "helper/service/log.h"
 #include "ipc/helper_pipe.h"
 
@@ -36,10 +37,11 @@ void join(common::Handle& thread, DWORD timeout_ms) {
 
 HelperCore::HelperCore()
     : auth_(peer_identity_init()),
-      server_({.on_request = std::bind_front(&Dispatcher::start_request_worker, &dispatcher_),
+      server_({.on_connect = std::bind_front(&Dispatcher::check_peer, &dispatcher_),
+               .on_request = std::bind_front(&Dispatcher::start_request_worker, &dispatcher_),
                .on_cancel = std::bind_front(&Dispatcher::cancel_request, &dispatcher_),
                .on_disconnect = std::bind_front(&LibraryState::owner_disconnected, &library_)},
-              stop_event_),
+              stop_event_, {}, slots_kept_for_accepted_clients(auth_.get_peer_identity().enabled)),
       library_(server_, stop_event_),
       dispatcher_(library_, auth_) {
     auth_.log_peer_auth_policy();

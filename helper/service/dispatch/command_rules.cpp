@@ -8,6 +8,9 @@ namespace {
 
 using enum ipc::HelperCommand;
 
+// Of the sixteen; the rest is enough for strangers to learn the version.
+constexpr size_t kSlotsForVerifiedClients = 4;
+
 bool is_among(ipc::HelperCommand command, std::initializer_list<ipc::HelperCommand> commands) {
     return std::ranges::find(commands, command) != commands.end();
 }
@@ -39,6 +42,14 @@ bool peer_auth_required(bool peer_auth_enabled, ipc::HelperCommand command) {
 
 bool request_accepts_session(bool peer_auth_enabled, ipc::PeerAuthReason verdict, ipc::HelperCommand command) {
     return verdict == ipc::PeerAuthReason::none && (peer_auth_enabled || command != version);
+}
+
+bool connection_accepts_session(bool peer_auth_enabled, ipc::PeerAuthReason verdict) {
+    return peer_auth_enabled && verdict == ipc::PeerAuthReason::none;
+}
+
+size_t slots_kept_for_accepted_clients(bool peer_auth_enabled) {
+    return peer_auth_enabled ? kSlotsForVerifiedClients : 0;
 }
 
 }  // namespace helper

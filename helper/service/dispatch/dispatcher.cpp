@@ -25,6 +25,13 @@ struct Dispatcher::WorkerRequest {
     }
 };
 
+// A session takes a slot knowing who its client is, so that a flood of strangers cannot push a verified client out
+// while its first request waits to be read.
+void Dispatcher::check_peer(PipeSession& session) {
+    session.peer_verdict = auth_.verify_peer_process(session.client());
+    if (connection_accepts_session(auth_.get_peer_identity().enabled, *session.peer_verdict)) session.mark_accepted();
+}
+
 void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::FrameHeader& header, ipc::Bytes payload) {
     if (!session->peer_verdict) session->peer_verdict = auth_.verify_peer_process(session->client());
     const auto command = static_cast<ipc::HelperCommand>(header.type);

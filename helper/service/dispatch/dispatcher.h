@@ -11,7 +11,8 @@ class Dispatcher {
 public:
     Dispatcher(LibraryState& library, PeerAuth& auth) : library_(library), auth_(auth) {}
 
-    // The pipe server's on_request and on_cancel.
+    // The pipe server's on_connect, on_request and on_cancel.
+    void check_peer(PipeSession& session);
     void start_request_worker(const SessionPtr& session, const ipc::FrameHeader& header, ipc::Bytes payload);
     void cancel_request(const PipeSession& session, const InFlightRequest& request);
 

@@ -24,12 +24,19 @@ common::Handle create_instance(const Event& stop) {
 
 }  // namespace
 
+// The thread keeps its instance while it waits for a place, so that the pipe's name stays the service's and a client
+// finds the pipe busy, never unserved. A client that connects to it meanwhile waits for its session.
 void PipeServer::accept_helper_pipe(common::Handle instance) {
     const Event connected;
     while (connected && !stop_.is_set()) {
         if (!instance && !(instance = create_instance(stop_))) return;
+        if (!room_.take(stop_)) return;
         const Connecting outcome = wait_for_client(instance.get(), connected);
-        if (outcome == Connecting::connected) start_session(std::exchange(instance, {}));
+        if (outcome == Connecting::connected) {
+            start_session_in_place(std::exchange(instance, {}));
+        } else {
+            room_.give_back();
+        }
         instance.reset();
         if (outcome == Connecting::failed) stop_.wait(kConnectRetryMs);
     }
@@ -49,14 +56,20 @@ PipeServer::Connecting PipeServer::wait_for_client(HANDLE instance, const Event&
 }
 
 bool PipeServer::start_session(common::Handle connected_instance) {
+    return room_.take(stop_) && start_session_in_place(std::move(connected_instance));
+}
+
+bool PipeServer::start_session_in_place(common::Handle connected_instance) {
     const ClientIdentity client = identify_client(connected_instance.get());
     ++live_sessions_;
     const SessionPtr session(new PipeSession(++last_session_number_, std::move(connected_instance), client),
                              [this](const PipeSession* ended) {
                                  delete ended;
                                  --live_sessions_;
+                                 room_.give_back();
                              });
     if (!session->has_events()) return false;
+    callbacks_.on_connect(*session);
     if (!add_to_table(session)) {
         log("refusing a connection from pid %u: %zu sessions are open", session->client().pid, kMaxSessions);
         return false;
@@ -83,27 +96,42 @@ bool PipeServer::start_threads(const SessionPtr& session) {
     return true;
 }
 
-// With every slot taken, a session that the service has not accepted gives its slot up.
+// A newcomer takes a free slot, or the slot of a session that the service has not accepted.
 bool PipeServer::add_to_table(const SessionPtr& session) {
     SessionPtr leaving;
+    std::optional<uint64_t> strangers_in_a_row;  // for a stranger that makes room for a stranger
     {
         const std::lock_guard lock(table_mutex_);
-        if (table_.size() == kMaxSessions) {
-            std::vector<SessionStanding> standings;
-            for (const SessionPtr& open : table_) standings.push_back({open->is_accepted()});
-            const std::optional<size_t> chosen = session_to_make_room(standings);
-            if (!chosen) return false;
-            leaving = table_[*chosen];
-            table_.erase(table_.begin() + static_cast<ptrdiff_t>(*chosen));
+        std::vector<SessionStanding> standings;
+        for (const SessionPtr& open : table_) standings.push_back({open->is_accepted()});
+        const Placement placement = place_newcomer(standings, session->is_accepted(), kMaxSessions, reserved_);
+        if (placement.kind == Placement::Kind::refuse) return false;
+        if (placement.kind == Placement::Kind::replace) {
+            leaving = table_[placement.replaced];
+            table_.erase(table_.begin() + static_cast<ptrdiff_t>(placement.replaced));
+            if (!session->is_accepted()) strangers_in_a_row = strangers_in_a_row_++;
+        } else if (!session->is_accepted()) {
+            strangers_in_a_row_ = 0;
         }
         table_.push_back(session);
     }
-    if (leaving) {
-        log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving->number(),
-            leaving->client().pid, session->client().pid, kMaxSessions);
-        leaving->close_to_make_room();
-    }
+    if (leaving) log_room_made(*leaving, *session, strangers_in_a_row);
     return true;
+}
+
+void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer,
+                               std::optional<uint64_t> strangers_in_a_row) {
+    const bool logged = !strangers_in_a_row || logs_room_for_a_stranger(*strangers_in_a_row);
+    if (logged && !strangers_in_a_row) {
+        log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving.number(), leaving.client().pid,
+            newcomer.client().pid, kMaxSessions);
+    } else if (logged) {
+        log("session %u (pid %u) makes room for pid %u: %zu sessions are open; %llu stranger(s) in a row have made "
+            "room for strangers, and one in %llu is logged",
+            leaving.number(), leaving.client().pid, newcomer.client().pid, kMaxSessions, *strangers_in_a_row + 1,
+            kStrangersPerLogLine);
+    }
+    leaving.close_to_make_room(logged);
 }
 
 void PipeServer::remove_from_table(const SessionPtr& session) {

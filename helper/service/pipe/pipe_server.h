@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "helper/service/pipe/session_reader.h"
+#include "helper/service/pipe/session_room.h"
 
 namespace helper {
 
@@ -12,13 +13,19 @@ namespace helper {
 class PipeServer {
 public:
     static constexpr size_t kMaxSessions = 16;
+    // Session records alive at once, in the table or not. A session that closes lives on until its reader, writer and
+    // workers have ended, and under a flood of connects these would pile up without end.
+    static constexpr size_t kMaxLiveSessions = 4 * kMaxSessions;
 
-    PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits = {})
-        : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits) {}
+    // Of the slots, `reserved` are for clients that the service accepts as they connect.
+    PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits = {}, size_t reserved = 0)
+        : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits), reserved_(reserved) {}
 
-    // The body of an accept thread, until the stop event. Without an instance it creates one.
+    // The body of an accept thread, until the stop event. Without an instance it creates one. It connects no client
+    // while kMaxLiveSessions records are alive.
     void accept_helper_pipe(common::Handle instance);
 
+    // Waits, as an accept thread does, while kMaxLiveSessions records are alive; false once the stop event is set.
     bool start_session(common::Handle connected_instance);
 
     std::vector<SessionPtr> snapshot_sessions() const;
@@ -38,17 +45,24 @@ private:
     enum class Connecting { connected, client_gone, failed, stopped };
 
     Connecting wait_for_client(HANDLE instance, const Event& connected) const;
+    // The session's record holds a place of `room_`, taken by the caller, until it ends.
+    bool start_session_in_place(common::Handle connected_instance);
     bool add_to_table(const SessionPtr& session);
+    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer,
+                              std::optional<uint64_t> strangers_in_a_row);
     void remove_from_table(const SessionPtr& session);
     bool start_threads(const SessionPtr& session);
 
     const PipeServerCallbacks callbacks_;
     const Event& stop_;
     const ReadLimits limits_;
+    const size_t reserved_;
     std::atomic<uint32_t> last_session_number_ = 0;
     std::atomic<long> live_sessions_ = 0;  // also those that only a worker still holds
+    const SessionRoom room_{static_cast<long>(kMaxLiveSessions)};
     mutable std::mutex table_mutex_;
-    std::vector<SessionPtr> table_;  // the oldest first
+    std::vector<SessionPtr> table_;    // the oldest first
+    uint64_t strangers_in_a_row_ = 0;  // that made room for strangers
 };
 
 }  // namespace helper

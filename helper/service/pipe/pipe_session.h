@@ -35,7 +35,7 @@ public:
     InFlightTable& in_flight() { return in_flight_; }
     OutputQueue& output() { return output_; }
 
-    // Set at the first request, before any worker runs. PeerAuthReason::none accepts the client.
+    // Set when the client connects, before the session takes a slot. PeerAuthReason::none accepts the client.
     std::optional<ipc::PeerAuthReason> peer_verdict;
 
     // From any thread; whether the frame was queued.
@@ -45,8 +45,8 @@ public:
     // Until a client has sent a frame, nobody knows that it could read one.
     void enable_events() { events_enabled_ = true; }
 
-    // Once a request has shown that the service serves this client, the session is never closed for being quiet,
-    // nor to make room for another.
+    // Once the service has accepted the client, the session is never closed for being quiet, nor to make room for
+    // another. A signed service accepts a verified client as it connects; an unsigned one, by its first request.
     void mark_accepted() { accepted_ = true; }
     bool is_accepted() const { return accepted_; }
 
@@ -54,12 +54,14 @@ public:
     void close();
     bool is_closing() const { return closing_; }
 
-    // Gives the session's slot to a newcomer.
-    void close_to_make_room() {
+    // Gives the session's slot to a newcomer. Its end is logged only with the line that tells why.
+    void close_to_make_room(bool logged) {
         made_room_ = true;
+        end_logged_ = logged;
         close();
     }
     bool made_room() const { return made_room_; }
+    bool end_logged() const { return end_logged_; }
 
     ReadResult read(std::span<uint8_t> buffer, DWORD timeout_ms);
     bool write(ipc::ByteView bytes);
@@ -84,6 +86,7 @@ private:
     std::atomic<bool> events_enabled_ = false;
     std::atomic<bool> accepted_ = false;
     std::atomic<bool> made_room_ = false;
+    std::atomic<bool> end_logged_ = true;
     InFlightTable in_flight_;
     OutputQueue output_;
 };

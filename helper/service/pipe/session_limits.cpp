@@ -26,10 +26,18 @@ ReadWait next_read_wait(const ReaderFacts& facts, const ReadLimits& limits, Sess
     return wait;
 }
 
-std::optional<size_t> session_to_make_room(std::span<const SessionStanding> oldest_first) {
+Placement place_newcomer(std::span<const SessionStanding> oldest_first, bool newcomer_accepted, size_t slots,
+                         size_t reserved) {
     const auto stranger = std::ranges::find(oldest_first, false, &SessionStanding::accepted);
-    if (stranger == oldest_first.end()) return std::nullopt;
-    return static_cast<size_t>(stranger - oldest_first.begin());
+    const auto strangers = static_cast<size_t>(std::ranges::count(oldest_first, false, &SessionStanding::accepted));
+    const bool free_slot = oldest_first.size() < slots;
+    if (free_slot && (newcomer_accepted || strangers + reserved < slots)) return {Placement::Kind::free_slot};
+    if (stranger == oldest_first.end()) return {Placement::Kind::refuse};
+    return {Placement::Kind::replace, static_cast<size_t>(stranger - oldest_first.begin())};
+}
+
+bool logs_room_for_a_stranger(uint64_t in_a_row) {
+    return in_a_row % kStrangersPerLogLine == 0;
 }
 
 }  // namespace helper

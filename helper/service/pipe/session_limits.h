@@ -1,8 +1,9 @@
 // When a session loses its client: one that stalls, and one that the service has not accepted and that stays quiet or
-// holds a slot that an accepted client needs. So no number of strangers can keep the service's own client out.
+// holds a slot that another client needs. So no number or speed of strangers can keep the service's own client out.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -39,8 +40,28 @@ struct SessionStanding {
     bool accepted = false;
 };
 
-// Which session, in a full table ordered from the oldest, makes room for a new client: the oldest that the service
-// has not accepted. None when every session is accepted, and the newcomer is turned away.
-std::optional<size_t> session_to_make_room(std::span<const SessionStanding> oldest_first);
+// Where a newcomer goes in the table of sessions: into a free slot, into the slot of the session `replaced`, which
+// gives it up, or nowhere.
+struct Placement {
+    enum class Kind { free_slot, replace, refuse };
+    Kind kind = Kind::refuse;
+    size_t replaced = 0;
+
+    bool operator==(const Placement&) const = default;
+};
+
+// Places a newcomer in a table of `slots`, given its open sessions from the oldest, whether the service has accepted
+// the newcomer already, and how many slots only accepted newcomers may take. A stranger (a newcomer that the service
+// has not accepted) takes a free slot only while strangers hold fewer than `slots - reserved`. Past that, and in a
+// full table, the oldest stranger makes room for the newcomer. An accepted session never does, so strangers can
+// neither fill the table nor wear out the session of a client that the service accepted when it connected.
+Placement place_newcomer(std::span<const SessionStanding> oldest_first, bool newcomer_accepted, size_t slots,
+                         size_t reserved);
+
+inline constexpr uint64_t kStrangersPerLogLine = 1000;
+
+// Whether the log tells of a stranger that makes room for a stranger, given how many did so before it in a row. A
+// program that connects in a loop would otherwise write two lines a connection, for as long as it likes.
+bool logs_room_for_a_stranger(uint64_t in_a_row);
 
 }  // namespace helper

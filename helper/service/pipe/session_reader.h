@@ -8,8 +8,12 @@
 
 namespace helper {
 
-// All are called on the session's reader thread.
 struct PipeServerCallbacks {
+    // On the accept thread, before the session takes a slot: decides the client's peer verdict, and whether the
+    // service accepts the client from the start.
+    std::function<void(PipeSession&)> on_connect;
+
+    // The others are called on the session's reader thread.
     std::function<void(const SessionPtr&, const ipc::FrameHeader&, ipc::Bytes payload)> on_request;
     std::function<void(const PipeSession&, const InFlightRequest&)> on_cancel;
     std::function<void(const PipeSession&)> on_disconnect;

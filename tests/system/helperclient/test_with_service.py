@@ -6,6 +6,7 @@ from rig import wait_for
 from rig.certificates import Authority
 from rig.helper_pipe import Command
 from rig.helper_service import PROGRAM, SERVICE, HelperService, sign
+from rig.paths import built
 from rig.world import ROUTER_IPV4
 
 READY = "VPN helper ready after"
@@ -92,6 +93,26 @@ def test_a_client_from_another_folder_is_refused_and_keeps_its_logs(world, wine,
     assert client.log().count("[V34A28] VPN helper refused this application as an unauthorized client: "
                               "this application is outside the helper's install directory") == 1
     assert dump.exists()
+
+
+def test_a_program_that_floods_the_pipe_cannot_keep_the_client_from_its_service(world, wine, service, start_client):
+    authority = Authority(world.folder)
+    authority.trust_in(wine)
+    publisher = authority.code_signing()
+    for program in (PROGRAM, "com.zembric.haltmere.exe"):
+        sign(world, program, publisher, wine.program_folder / program)
+    ours = sign(world, "helper_client_driver.exe", publisher, wine.program_folder / "Velquin.exe")
+    service.start()
+    flood = wine.spawn(built("pipe_flood.exe"), "quiet", 1_000_000, 120)  # it stops by itself
+    flood.wait_for_output("flooding")
+
+    for _ in range(3):
+        client = start_client(program=ours)
+        assert client.ask("initialize") == "1", client.log()
+        assert client.ask("shutdown") == "1"
+        client.process.stop()
+    assert flood.poll() is None, "the flood went on throughout"
+    flood.stop()
 
 
 def test_a_service_of_another_version_is_replaced(wine, service, start_client):

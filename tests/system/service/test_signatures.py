@@ -1,12 +1,22 @@
 """A signed service serves only its own kind."""
 
+import time
+
 import pytest
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
 from rig.helper_service import PROGRAM, HelperService, sign
+from rig.paths import built
+from rig.usage import peak_kib
 
 OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
+
+# The flood stops by itself after this, long enough for the sessions of a test on a busy machine.
+FLOOD_SECONDS = 120
+FLOOD_CONNECTIONS = 1_000_000
+# The service's peak memory under a flood: about 170 MB are measured, with every session record that it lets live.
+CLOSING_SESSIONS_KIB = 500 * 1024
 
 
 @pytest.fixture
@@ -61,13 +71,40 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
     owner = helper.start().claim(trusted)
     strangers = [helper.connect() for _ in range(15)]
-    for stranger in reversed(strangers):  # the oldest, which is to make room, is the last to fall quiet
+    held = strangers[3:]
+    for stranger in reversed(held):  # the oldest, which is to make room, is the last to fall quiet
         assert stranger.call(Command.GET_OWNER) == (Status.UNAUTHORIZED, OUTSIDE_FOLDER)
+    assert all(stranger.is_closed_by_service() for stranger in strangers[:3]), "four slots are not for strangers"
+    assert f"(pid {strangers[0].pid}) makes room for pid {strangers[12].pid}" in helper.log()
 
-    newcomer = helper.connect(trusted)
-    assert newcomer.ok(Command.GET_OWNER)
-    assert strangers[0].is_closed_by_service()
-    assert f"(pid {strangers[0].pid}) makes room for pid {newcomer.pid}" in helper.log()
-    assert all(stranger.is_closed_by_service() for stranger in strangers)
-    assert helper.log().count("closed: quiet, and no request accepted") == 14
-    assert owner.ok(Command.VERSION) and newcomer.ok(Command.VERSION), "accepted sessions may be quiet"
+    newcomers = []
+    for _ in range(4):
+        newcomers.append(helper.connect(trusted))
+        assert newcomers[-1].ok(Command.GET_OWNER)
+    assert held[0].is_closed_by_service()
+    assert f"(pid {held[0].pid}) makes room for pid {newcomers[3].pid}" in helper.log()
+    assert all(stranger.is_closed_by_service() for stranger in held)
+    assert helper.log().count("closed: quiet, and no request accepted") == 11
+    assert all(client.ok(Command.VERSION) for client in [owner, *newcomers]), "accepted sessions may be quiet"
+
+@pytest.mark.parametrize("mode", ["quiet", "asking"])
+def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    owner = helper.start().claim(trusted)
+    flood = wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS)
+    flood.wait_for_output("flooding")
+
+    for _ in range(5):
+        connected = time.monotonic()
+        client = helper.connect(trusted)
+        assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
+        assert time.monotonic() - connected < 20, "and soon, though the machine is shared"
+        client.close()
+    assert flood.poll() is None, "the flood went on throughout"
+    # Closing sessions that piled up without bound held gigabytes; those that the service lets live hold far less.
+    assert peak_kib(wine, PROGRAM) < CLOSING_SESSIONS_KIB
+    flood.stop()
+    assert owner.ok(Command.VERSION)

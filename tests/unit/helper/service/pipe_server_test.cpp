@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/file.h"
 #include "common/text.h"
 #include "ipc/helper_pipe.h"
@@ -15,19 +17,43 @@ using namespace std::chrono_literals;
 
 const std::string kRequest(common::as_text(*ipc::encode_frame(ipc::FrameKind::request, 1, ipc::HelperStatus::ok, 1)));
 
-// A server that answers every request with a full frame, and one client of it.
+size_t occurrences(std::string_view text, std::string_view part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
+common::Handle open_client() {
+    return common::Handle(
+        CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// A server that answers every request with a full frame, and one client of it. The service accepts the clients of
+// the first `accepted_sessions` sessions as they connect, and of no other.
 class PipeServerTest : public testing::Test {
 protected:
-    void connect(ReadLimits limits) {
+    void connect(ReadLimits limits, size_t reserved = 0) {
+        const auto judge = [this](PipeSession& session) {
+            if (session.number() <= accepted_sessions) session.mark_accepted();
+        };
         const auto answer = [this](const SessionPtr& session, const ipc::FrameHeader& header, const ipc::Bytes&) {
             session->send_reply_frame(header, ipc::HelperStatus::ok, ipc::Bytes(ipc::kMaxPayloadSize));
             ++requests;
         };
-        server.emplace(PipeServerCallbacks{answer, [](auto&, auto&) {}, [](auto&) {}}, stop, limits);
+        server.emplace(PipeServerCallbacks{.on_connect = judge,
+                                           .on_request = answer,
+                                           .on_cancel = [](auto&, auto&) {},
+                                           .on_disconnect = [](auto&) {}},
+                       stop, limits, reserved);
         common::Handle instance = ipc::create_helper_pipe_instance(true);
-        client.reset(
-            CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        client = open_client();
         ASSERT_TRUE(server->start_session(std::move(instance)));
+    }
+
+    bool connect_another() {
+        common::Handle instance = ipc::create_helper_pipe_instance(false);
+        others.push_back(open_client());
+        return server->start_session(std::move(instance));
     }
 
     void TearDown() override { EXPECT_TRUE(server->close_all_sessions(60s)); }
@@ -39,8 +65,10 @@ protected:
     CapturedLog log;
     Event stop;
     std::optional<PipeServer> server;
+    uint32_t accepted_sessions = 0;
     std::atomic<int> requests = 0;
     common::Handle client;
+    std::vector<common::Handle> others;
 };
 
 TEST_F(PipeServerTest, ClosesAClientThatNeverAsks) {
@@ -58,16 +86,31 @@ TEST_F(PipeServerTest, ClosesAQuietStranger) {
 
 TEST_F(PipeServerTest, TheOldestStrangerMakesRoomForANewcomer) {
     connect({});
-    std::vector<common::Handle> others;
-    while (others.size() < PipeServer::kMaxSessions) {
-        common::Handle instance = ipc::create_helper_pipe_instance(false);
-        others.emplace_back(
-            CreateFileW(ipc::helper_pipe_name(), ipc::kHelperPipeClientAccess, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(server->start_session(std::move(instance)));
-    }
+    while (others.size() < PipeServer::kMaxSessions) ASSERT_TRUE(connect_another());
     while (!log.has("closed: made room for another client")) Sleep(10);
     EXPECT_TRUE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
     EXPECT_EQ(server->session_count(), PipeServer::kMaxSessions);
+}
+
+TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWritesToTheLog) {
+    constexpr size_t kReserved = 4;
+    constexpr size_t kFlood = 100;
+    accepted_sessions = 1;
+    connect({}, kReserved);
+    while (others.size() < kFlood) ASSERT_TRUE(connect_another());
+    EXPECT_EQ(server->session_count(), 1 + PipeServer::kMaxSessions - kReserved) << "the reserved slots stay free";
+
+    common::write_all(client.get(), kRequest);
+    std::string reply(ipc::kMaxFrameSize, '\0');
+    DWORD count = 0;
+    EXPECT_TRUE(ReadFile(client.get(), reply.data(), static_cast<DWORD>(reply.size()), &count, nullptr));
+    EXPECT_EQ(count, ipc::kMaxFrameSize) << "the accepted session is served";
+
+    EXPECT_TRUE(server->close_all_sessions(60s));
+    const std::string text = log.text();
+    EXPECT_EQ(occurrences(text, "makes room for"), 1u);
+    EXPECT_EQ(occurrences(text, "closed: made room for another client"), 1u);
+    EXPECT_FALSE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
 }
 
 TEST_F(PipeServerTest, GivesEachFrameItsOwnTimeToFinish) {
@@ -105,6 +148,83 @@ TEST_F(PipeServerTest, DoesNotWaitForEverOnAnOldClientThatIgnoresItsAnswer) {
     while (!log.has("answered with the version only")) Sleep(10);
     EXPECT_TRUE(server->close_all_sessions(60s));
     EXPECT_TRUE(log.has("closed: protocol v1 client"));
+}
+
+// Closed sessions that a worker still holds, as under a flood of connects, each with a reader and a writer that ended.
+class PipeServerRoomTest : public testing::Test {
+protected:
+    PipeServerRoomTest() {
+        const auto hold = [this](const SessionPtr& session, const ipc::FrameHeader&, const ipc::Bytes&) {
+            const std::lock_guard lock(held_mutex);
+            if (!stop.is_set()) held.push_back(session);
+        };
+        server.emplace(PipeServerCallbacks{.on_connect = [](auto&) {},
+                                           .on_request = hold,
+                                           .on_cancel = [](auto&, auto&) {},
+                                           .on_disconnect = [](auto&) {}},
+                       stop);
+        accepter = std::thread([this] { server->accept_helper_pipe({}); });
+    }
+
+    ~PipeServerRoomTest() override {
+        stop.set();
+        if (accepter.joinable()) accepter.join();
+        release();
+        EXPECT_TRUE(server->close_all_sessions(60s));
+    }
+
+    // A client that asks once, and whose session the service then holds.
+    void ask() {
+        common::Handle pipe;
+        while (!(pipe = open_client())) Sleep(5);  // busy while the accept thread makes its next instance
+        common::write_all(pipe.get(), kRequest);
+        clients.push_back(std::move(pipe));
+    }
+
+    size_t held_count() {
+        const std::lock_guard lock(held_mutex);
+        return held.size();
+    }
+
+    void fill_the_room() {
+        for (size_t asked = 1; asked <= PipeServer::kMaxLiveSessions; ++asked) {
+            ask();
+            while (held_count() < asked) Sleep(5);
+        }
+    }
+
+    void release() {
+        const std::lock_guard lock(held_mutex);
+        held.clear();
+    }
+
+    CapturedLog log;
+    Event stop;
+    std::mutex held_mutex;
+    std::vector<SessionPtr> held;
+    std::optional<PipeServer> server;
+    std::thread accepter;
+    std::vector<common::Handle> clients;
+};
+
+TEST_F(PipeServerRoomTest, ConnectsNoClientWhileTooManySessionRecordsLive) {
+    fill_the_room();
+    ask();
+    Sleep(500);
+    EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions) << "nobody reads the newcomer's request";
+
+    release();
+    const lumrel::stopwatch released;
+    while (held_count() == 0 && released.remaining(60s) > 0) Sleep(5);
+    EXPECT_EQ(held_count(), 1u) << "the newcomer's session starts once the old records have ended";
+}
+
+TEST_F(PipeServerRoomTest, StopsWhileItWaitsForRoom) {
+    fill_the_room();
+    ask();
+    stop.set();
+    accepter.join();
+    EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions);
 }
 
 TEST(HelperServiceAccess, TellsAMissingServiceFromAFailure) {

@@ -39,11 +39,46 @@ TEST(SessionLimits, ALapseEndsOnlyAStallingOrAQuietStranger) {
     }
 }
 
-TEST(SessionLimits, TheOldestStrangerMakesRoomAndAcceptedSessionsNever) {
-    const std::vector<SessionStanding> mixed = {{true}, {false}, {true}, {false}};
-    EXPECT_EQ(session_to_make_room(mixed), 1u);
-    EXPECT_EQ(session_to_make_room(std::vector<SessionStanding>(16, {false})), 0u);
-    EXPECT_EQ(session_to_make_room(std::vector<SessionStanding>(16, {true})), std::nullopt);
+TEST(SessionLimits, StrangersGiveUpTheirSlotsTheOldestFirstAndLeaveTheReservedOnesFree) {
+    constexpr bool A = true;   // accepted
+    constexpr bool S = false;  // a stranger
+    using enum Placement::Kind;
+    struct Case {
+        std::vector<bool> oldest_first;
+        bool newcomer_accepted;
+        size_t reserved;
+        Placement wanted;
+    };
+    const Case cases[] = {
+        // four slots, one of them reserved: strangers take three at most, and then wear out the oldest of theirs
+        {{}, S, 1, {free_slot}},
+        {{A, S}, S, 1, {free_slot}},
+        {{S, A, S, S}, S, 1, {replace, 0}},
+        {{A, S, S, S}, S, 1, {replace, 1}},
+        {{S, S, S}, S, 1, {replace, 0}},
+        {{A, A, A}, S, 1, {free_slot}},
+        // an accepted newcomer takes any free slot, else the oldest stranger's, and never an accepted session's
+        {{S, S, S}, A, 1, {free_slot}},
+        {{A, S, A, S}, A, 1, {replace, 1}},
+        {{A, A, A, A}, A, 1, {refuse}},
+        {{A, A, A, A}, S, 1, {refuse}},
+        // with nothing reserved every slot is for anybody, as on an unsigned service
+        {{S, S, S}, S, 0, {free_slot}},
+        {{S, S, S, S}, S, 0, {replace, 0}},
+        {{A, A, S, A}, S, 0, {replace, 2}},
+    };
+    for (const Case& test : cases) {
+        std::vector<SessionStanding> standings;
+        for (const bool accepted : test.oldest_first) standings.push_back({accepted});
+        EXPECT_EQ(place_newcomer(standings, test.newcomer_accepted, 4, test.reserved), test.wanted) << &test - cases;
+    }
+}
+
+TEST(SessionLimits, AFloodOfStrangersLeavesALineNowAndThen) {
+    EXPECT_TRUE(logs_room_for_a_stranger(0));
+    EXPECT_FALSE(logs_room_for_a_stranger(1));
+    EXPECT_FALSE(logs_room_for_a_stranger(kStrangersPerLogLine - 1));
+    EXPECT_TRUE(logs_room_for_a_stranger(kStrangersPerLogLine));
 }
 
 TEST(SessionLimits, TheVersionAloneProvesNothingToAnUnsignedService) {
@@ -66,6 +101,15 @@ TEST(SessionLimits, TheVersionAloneProvesNothingToAnUnsignedService) {
         EXPECT_EQ(request_accepts_session(test.signed_service, test.verdict, test.command), test.accepts)
             << &test - cases;
     }
+}
+
+TEST(SessionLimits, OnlyASignedServiceKnowsItsClientsAsTheyConnect) {
+    using ipc::PeerAuthReason;
+    EXPECT_TRUE(connection_accepts_session(true, PeerAuthReason::none));
+    EXPECT_FALSE(connection_accepts_session(true, PeerAuthReason::outside_install_folder));
+    EXPECT_FALSE(connection_accepts_session(false, PeerAuthReason::none));
+    EXPECT_EQ(slots_kept_for_accepted_clients(true), 4u);
+    EXPECT_EQ(slots_kept_for_accepted_clients(false), 0u);
 }
 
 }  // namespace
