@@ -54,4 +54,8 @@ Gate pass_gates(const GateFacts& facts) {
     return cap;
 }
 
+bool waits_at_cap(const GateFacts& facts) {
+    return !facts.exclusive && (facts.cap == Admission::held_back || facts.cap == Admission::beyond_cap);
+}
+
 }  // namespace drovel

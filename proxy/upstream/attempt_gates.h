@@ -40,6 +40,10 @@ struct GateFacts {
 // The first gate that holds the attempt back, else how it is to be started.
 Gate pass_gates(const GateFacts& facts);
 
+// Whether the request waits at the learned cap: held back by it, or to pass it only as its probe. Such a request keeps
+// the cap's wait, and with it the spacing of the probes, until it is served or gone.
+bool waits_at_cap(const GateFacts& facts);
+
 inline bool is_admitted(Gate gate) {
     return gate == Gate::open || gate == Gate::raise_cap || gate == Gate::probe_beyond_cap;
 }

@@ -12,20 +12,18 @@ constexpr unsigned kHighestRaiseThreshold = 1024;
 }  // namespace
 
 ConnectionCap::Admission ConnectionCap::admit(unsigned open, bool probe_under_way, Clock::time_point now) {
-    if (!is_reached(open)) {
-        next_probe_.reset();  // nobody waits at the cap
-        return Admission::below_cap;
-    }
+    if (!is_reached(open)) return Admission::below_cap;
     if (successes_ >= raise_threshold_) return Admission::raise;
+    if (!wait_) wait_.emplace(Wait{.next_probe = now + kFirstProbeSpacing});  // nobody waited here before
     if (probe_under_way) return Admission::held_back;
-    if (!next_probe_) next_probe_ = now + probe_spacing_;
-    return now >= *next_probe_ ? Admission::beyond_cap : Admission::held_back;
+    if (!wait_->next_probe) wait_->next_probe = now + wait_->probe_spacing;
+    return now >= *wait_->next_probe ? Admission::beyond_cap : Admission::held_back;
 }
 
 void ConnectionCap::raise() {
     successes_ = 0;
     ++learned_cap_;
-    next_probe_.reset();  // the new cap is being tried
+    if (wait_) wait_->next_probe.reset();  // the new cap is being tried
     log_verbose(nullptr, "Connection cap raised to %u", learned_cap_);
 }
 
@@ -44,14 +42,23 @@ void ConnectionCap::learn_connection_cap(unsigned open) {
     log_intermediate(nullptr, "Connection cap learned: the remotes refuse more than %u open", learned_cap_);
 }
 
+// Only a wait lets a probe past the cap.
+void ConnectionCap::probe_started() {
+    if (!wait_) return;
+    wait_->next_probe.reset();
+    wait_->probing = true;
+}
+
 void ConnectionCap::probe_ended(bool succeeded, Clock::time_point now) {
+    if (!wait_ || !wait_->probing) return;
+    wait_->probing = false;
     if (succeeded) {
-        probe_spacing_ = kFirstProbeSpacing;
-        next_probe_.reset();
+        wait_->probe_spacing = kFirstProbeSpacing;
+        wait_->next_probe.reset();
         return;
     }
-    probe_spacing_ = std::min<Clock::duration>(2 * probe_spacing_, kLongestProbeSpacing);
-    next_probe_ = now + probe_spacing_;
+    wait_->probe_spacing = std::min<Clock::duration>(2 * wait_->probe_spacing, kLongestProbeSpacing);
+    wait_->next_probe = now + wait_->probe_spacing;
 }
 
 }  // namespace drovel

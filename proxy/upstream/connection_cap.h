@@ -34,8 +34,11 @@ public:
     void learn_connection_cap(unsigned open);
 
     // What became of an attempt that `admit` let past the cap. One that succeeded was counted as a success too.
-    void probe_started() { next_probe_.reset(); }
+    void probe_started();
     void probe_ended(bool succeeded, Clock::time_point now);
+
+    // The last request that waited at the cap, held back or as the probe past it, was served or has gone.
+    void end_wait() { wait_.reset(); }
 
 private:
     // A request that starts to wait soon sees a probe, and even at the longest spacing every request, which waits
@@ -43,11 +46,19 @@ private:
     static constexpr std::chrono::milliseconds kFirstProbeSpacing{500};
     static constexpr std::chrono::seconds kLongestProbeSpacing{16};
 
+    // From the first request that the cap holds back until none of them is left. Refusals lengthen the spacing of
+    // this wait's probes only: a request that comes to wait later may find that the remotes have made room.
+    struct Wait {
+        Clock::duration probe_spacing = kFirstProbeSpacing;
+        // None while its probe is under way, and after a success or a raise until the next request is held back.
+        std::optional<Clock::time_point> next_probe;
+        bool probing = false;  // a probe of this wait is under way; one of an earlier wait tells it nothing
+    };
+
     unsigned learned_cap_ = 0;
     unsigned successes_ = 0;
     unsigned raise_threshold_ = 1;
-    Clock::duration probe_spacing_ = kFirstProbeSpacing;
-    std::optional<Clock::time_point> next_probe_;  // while requests wait at the cap
+    std::optional<Wait> wait_;  // none while nobody waits at the cap
 };
 
 }  // namespace drovel

@@ -68,6 +68,7 @@ void connection_pool::release_connection(const SocketAddress& peer) {
 void connection_pool::forget_session(const proxy_session& session) {
     entries_.remove_if([&](const Entry& entry) { return entry.dialer->owner == &session; });
     requests_.remove_if([&](const Request& request) { return request.session == &session; });
+    check_wait_at_cap();
 }
 
 connection_pool::RequestIterator connection_pool::add_request(proxy_session& session, std::vector<Waiter> waiters,
@@ -113,6 +114,7 @@ void connection_pool::hand_over(EntryIterator entry, RequestIterator request, co
         if (other.dialer->owner == request->session) other.dialer->owner = nullptr;
     }
     requests_.erase(request);
+    check_wait_at_cap();
     on_connected(std::move(connection));
 }
 
@@ -120,6 +122,11 @@ void connection_pool::fail(RequestIterator request) {
     const auto on_failed = std::move(request->callbacks.on_failed);
     forget_session(*request->session);
     on_failed();
+}
+
+// A request that comes to wait at the cap after all that waited there have left starts a wait of its own.
+void connection_pool::check_wait_at_cap() {
+    if (std::ranges::none_of(requests_, &Request::waits_at_cap)) cap_.end_wait();
 }
 
 void connection_pool::on_dialed(EntryIterator entry, DialResult result) {

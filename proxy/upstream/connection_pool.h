@@ -72,7 +72,8 @@ private:
         PoolCallbacks callbacks;
         std::vector<Waiter> waiters;
         std::optional<Timer> timeout;
-        uint64_t generation = 0;  // of the last retry pass that visited it
+        uint64_t generation = 0;    // of the last retry pass that visited it
+        bool waits_at_cap = false;  // once the learned cap held it back or let it past as the probe, until it leaves
     };
 
     // An attempt under way, or an idle connection.
@@ -100,6 +101,7 @@ private:
     bool serve_from_idle(RequestIterator request);
     void hand_over(EntryIterator entry, RequestIterator request, const Waiter& waiter);
     void fail(RequestIterator request);
+    void check_wait_at_cap();
     void on_dialed(EntryIterator entry, DialResult result);
     void on_entry_connected(EntryIterator entry);
     void on_entry_failed(EntryIterator entry, DialResult result);
@@ -111,10 +113,10 @@ private:
 
     // Which attempts to start: pool_attempts.cpp
     bool start_all_attempts(Request& request);
-    Result start_attempts(const Request& request, Waiter& waiter, bool is_v6);
+    Result start_attempts(Request& request, Waiter& waiter, bool is_v6);
     bool walk_addresses(Walk& walk);
     bool may_attempt(Walk& walk, const SocketAddress& address);
-    Gate busy_test(const Waiter& waiter, const SocketAddress& address);
+    Gate busy_test(const GateFacts& facts);
     GateFacts gate_facts(const Waiter& waiter, const SocketAddress& address);
     bool is_probing_past_cap() const;
     bool start_entry(const Walk& walk, const SocketAddress& address);

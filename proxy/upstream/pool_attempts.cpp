@@ -16,6 +16,7 @@ struct connection_pool::Walk {
     bool probing = false;  // nothing else could be tried, so one recently unreachable address may be
     unsigned started = 0;
     bool deferred = false;
+    bool waits_at_cap = false;
     Gate admission = Gate::open;  // of the address in hand
 };
 
@@ -31,7 +32,7 @@ bool connection_pool::start_all_attempts(Request& request) {
     return pending;
 }
 
-connection_pool::Result connection_pool::start_attempts(const Request& request, Waiter& waiter, bool is_v6) {
+connection_pool::Result connection_pool::start_attempts(Request& request, Waiter& waiter, bool is_v6) {
     if (std::ranges::none_of(waiter.addresses, [&](const SocketAddress& each) { return each.ip.is_v6 == is_v6; })) {
         return Result::CP_NO_ADDR_FOR_FAMILY;
     }
@@ -52,6 +53,7 @@ connection_pool::Result connection_pool::start_attempts(const Request& request, 
         walk.size = 1;
         walk_addresses(walk);
     }
+    if (walk.waits_at_cap) request.waits_at_cap = true;
     if (walk.started == 0 && walk.deferred) arm_retry();
     return walk.started != 0 || walk.deferred ? Result::CP_PENDING_CONNECTION : Result::CP_NO_CONNECTION;
 }
@@ -71,7 +73,9 @@ bool connection_pool::may_attempt(Walk& walk, const SocketAddress& address) {
         if (!walk.probing) log_intermediate(&walk.session, "Skipping lookup result %s", address.ip.text().c_str());
         return false;
     }
-    walk.admission = busy_test(walk.waiter, address);
+    const GateFacts facts = gate_facts(walk.waiter, address);
+    walk.admission = busy_test(facts);
+    walk.waits_at_cap |= waits_at_cap(facts);
     if (!is_admitted(walk.admission)) {
         walk.deferred = true;
         return false;
@@ -92,8 +96,8 @@ bool connection_pool::may_attempt(Walk& walk, const SocketAddress& address) {
     return false;
 }
 
-Gate connection_pool::busy_test(const Waiter& waiter, const SocketAddress& address) {
-    const Gate gate = pass_gates(gate_facts(waiter, address));
+Gate connection_pool::busy_test(const GateFacts& facts) {
+    const Gate gate = pass_gates(facts);
     if (gate == Gate::cap) arm_retry();
     return gate;
 }

@@ -13,6 +13,7 @@ from .servers import TcpServer, in_background
 from .system_proxy import OVERRIDES_KEY
 
 LAUNCHER_PORT = 16099
+FIREWALL_SERVICE = "MpsSvc"  # without which netsh answers nothing about the firewall
 FIREWALL_RULES = r"HKLM\SYSTEM\CurrentControlSet\Services\SharedAccess\Parameters\FirewallPolicy\FirewallRules"
 OPENVPN, XRAY, TUN2PROXY = (f"com.zembric.{name}.exe" for name in ("openvpn", "xray", "tun2proxy"))
 _XRAY_ACCESS = re.compile(rb"(\d{4}/\d\d/\d\d \S+ )(\S+ (?:accepted|rejected) .*\n)")
@@ -34,6 +35,7 @@ class Engines:
             (wine.program_folder / name).touch()
         shutil.copy(built("netsh.exe"), wine.drive_c / "windows/system32")
         registry.write(wine, {OVERRIDES_KEY: {"netsh.exe": "native"}})
+        self._install_firewall_service()
         TcpServer(world, "127.0.0.1", LAUNCHER_PORT, self._serve, host=world.client)
 
     def arguments_of(self, program):
@@ -47,10 +49,24 @@ class Engines:
     def winhttp_proxy(self):
         return self._wine.run("netsh", "winhttp", "show", "proxy", check=True).stdout.strip()
 
+    def start_firewall(self):
+        self._wine.run("net", "start", FIREWALL_SERVICE, check=True)
+
+    def stop_firewall(self):
+        """As while it still starts at boot, or while it is disabled: netsh then fails every firewall command."""
+        self._wine.run("net", "stop", FIREWALL_SERVICE, check=True)
+
     def firewall_rules(self):
         """As the netsh stand-in keeps them: each a dictionary of netsh's words."""
         stored = registry.read(self._wine, FIREWALL_RULES) or {}
         return [dict(word.split("=", 1) for word in rule.split("|")) for rule in stored.values()]
+
+    def _install_firewall_service(self):
+        """Wine has none."""
+        if self._wine.run("sc", "query", FIREWALL_SERVICE).returncode != 0:
+            program = self._wine.install("mpssvc.exe", folder=self._wine.drive_c / "windows/system32")
+            self._wine.run("sc", "create", FIREWALL_SERVICE, "binpath=", program, check=True)
+        self.start_firewall()
 
     def _serve(self, connection):
         connection.settimeout(None)

@@ -1,5 +1,6 @@
 #include "helper/engines/network/sharing_firewall.h"
 
+#include "helper/engines/network/firewall_service.h"
 #include "helper/engines/run_program.h"
 #include "helper/service/library/files.h"
 #include "helper/service/library/library.h"
@@ -20,11 +21,12 @@ program_result run_netsh(std::vector<std::string> words) {
     return run_program(words, kTimeForNetsh);
 }
 
-// Nothing when netsh could not tell. It answers a name without rules as a failure.
-std::optional<bool> rules_exist() {
-    const program_result listed = run_netsh(sharing_rule_listing());
-    if (!listed.exit_code) return std::nullopt;
-    return listed.succeeded();
+// Nothing when netsh could not tell.
+std::optional<bool> rules_left() {
+    listing_answer answer{.service_ran_before = firewall_service_runs()};
+    answer.exit_code = run_netsh(sharing_rule_listing()).exit_code;
+    answer.service_ran_after = firewall_service_runs();
+    return sharing_rules_left(answer);
 }
 
 }  // namespace
@@ -46,8 +48,14 @@ void open_firewall_for_sharing(const shared_proxy& proxy) {
 
 void close_firewall_for_sharing() {
     run_netsh(sharing_rule_removal());
-    if (rules_exist() != false) {
+    const std::optional<bool> left = rules_left();
+    if (left == true) {
         lumrel_log(kOrdinary, "Could not remove the firewall rules for sharing; they are removed at the next start");
+        return;
+    }
+    if (!left) {
+        lumrel_log(kOrdinary,
+                   "Could not tell whether the firewall rules for sharing are gone; the next start looks again");
         return;
     }
     lumrel_unlink(record_path());

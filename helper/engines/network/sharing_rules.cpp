@@ -7,6 +7,8 @@
 namespace lumrel {
 namespace {
 
+constexpr uint32_t kNetshFailed = 1;
+
 std::string name_word() {
     return std::string("name=") + kSharingRuleName;
 }
@@ -43,6 +45,13 @@ std::vector<std::string> sharing_rule_removal() {
 
 std::vector<std::string> sharing_rule_listing() {
     return {"show", "rule", name_word()};
+}
+
+std::optional<bool> sharing_rules_left(const listing_answer& listing) {
+    if (listing.exit_code == 0u) return true;
+    const bool service_ran = listing.service_ran_before && listing.service_ran_after;
+    if (listing.exit_code == kNetshFailed && service_ran) return false;
+    return std::nullopt;
 }
 
 }  // namespace lumrel

@@ -1,44 +1,7 @@
 // Stands in for Windows' DNS client service, "Dnscache", which Wine lacks. Like the real one it accepts the notice
 // that its settings have changed; unlike it, it resolves nothing.
-#include "common/win32.h"
-
-namespace {
-
-constexpr wchar_t kName[] = L"Dnscache";
-
-SERVICE_STATUS_HANDLE status_handle = nullptr;
-HANDLE stop_requested = nullptr;
-
-void report(DWORD state) {
-    SERVICE_STATUS status{.dwServiceType = SERVICE_WIN32_OWN_PROCESS, .dwCurrentState = state};
-    if (state == SERVICE_RUNNING) status.dwControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PARAMCHANGE;
-    SetServiceStatus(status_handle, &status);
-}
-
-DWORD WINAPI handle_control(DWORD control, DWORD /*type*/, void* /*data*/, void* /*context*/) {
-    switch (control) {
-        case SERVICE_CONTROL_PARAMCHANGE:
-        case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
-        case SERVICE_CONTROL_STOP:
-            report(SERVICE_STOP_PENDING);
-            SetEvent(stop_requested);
-            return NO_ERROR;
-        default: return ERROR_CALL_NOT_IMPLEMENTED;
-    }
-}
-
-void WINAPI service_main(DWORD /*count*/, wchar_t** /*arguments*/) {
-    status_handle = RegisterServiceCtrlHandlerExW(kName, handle_control, nullptr);
-    if (!status_handle) return;
-    stop_requested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    report(SERVICE_RUNNING);
-    WaitForSingleObject(stop_requested, INFINITE);
-    report(SERVICE_STOPPED);
-}
-
-}  // namespace
+#include "tests/standins/service_shell.h"
 
 int wmain() {
-    SERVICE_TABLE_ENTRYW services[] = {{const_cast<wchar_t*>(kName), service_main}, {nullptr, nullptr}};
-    return StartServiceCtrlDispatcherW(services) ? 0 : 1;
+    return standin::run_service(L"Dnscache", SERVICE_ACCEPT_PARAMCHANGE);
 }

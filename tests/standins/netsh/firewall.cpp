@@ -1,5 +1,7 @@
 // Refuses what Microsoft documents netsh to refuse: a keyword it does not know, a missing name, direction or action,
 // a value outside a keyword's choices, and ports without TCP or UDP. Matches, as netsh does, every rule of a name.
+// Like netsh, it fails every command while the firewall's service does not run, with the exit code that it also gives
+// when no rule matches.
 #include "tests/standins/netsh/firewall.h"
 
 #include "common/win32.h"
@@ -21,6 +23,9 @@ namespace {
 constexpr const wchar_t* kRules =
     LR"(SYSTEM\CurrentControlSet\Services\SharedAccess\Parameters\FirewallPolicy\FirewallRules)";
 constexpr const char* kNoMatch = "\nNo rules match the specified criteria.\n";
+constexpr const char* kNoService =
+    "An error occurred while attempting to contact the Windows Defender Firewall service. Make sure that the service "
+    "is running and try your request again.\n";
 
 using words_by_key = std::map<std::string, std::string>;
 
@@ -174,9 +179,20 @@ int delete_or_show(HKEY key, const words_by_key& criteria, bool deletes) {
     return 0;
 }
 
+bool firewall_service_runs() {
+    const common::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    const common::ServiceHandle service(OpenServiceW(manager.get(), L"MpsSvc", SERVICE_QUERY_STATUS));
+    SERVICE_STATUS status{};
+    return service && QueryServiceStatus(service.get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
+}
+
 }  // namespace
 
 int firewall_command(std::span<wchar_t* const> words) {
+    if (!firewall_service_runs()) {
+        std::printf("%s", kNoService);
+        return 1;
+    }
     if (words.size() < 2 || std::wstring_view(words[1]) != L"rule") return 1;
     const std::wstring_view verb = words[0];
     const auto given = read_words(words.subspan(2));

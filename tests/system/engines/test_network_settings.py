@@ -88,6 +88,33 @@ def test_sharing_opens_the_firewall_to_the_local_network_until_it_ends(computer)
     computer.disconnect()
 
 
+def _claim_after_a_crash(computer):
+    computer.service.kill()
+    computer.start_service()
+
+
+def _connect_unshared(computer):
+    computer.connect(Kind.SHADOWSOCKS, ["remote 203.0.113.20:8388"], credentials=(CIPHERS[0], PASSWORD))
+    computer.ask(Command.STOP_CONFIG)
+
+
+@pytest.mark.parametrize("next_run", [_claim_after_a_crash, _connect_unshared])
+def test_the_firewall_record_outlives_rules_that_netsh_could_not_remove(computer, next_run):
+    """netsh fails with the exit code of "no rule matches" while the firewall's service does not run."""
+    shared = ["remote 203.0.113.20:8388", ";lumrel allowext", f";lumrel accept {CLIENT_IPV4}"]
+    computer.connect(Kind.SHADOWSOCKS, shared, credentials=(CIPHERS[0], PASSWORD))
+    computer.engines.stop_firewall()
+    computer.ask(Command.STOP_CONFIG)
+    assert len(computer.engines.firewall_rules()) == 2
+    assert (computer.folder / "firewall.restore").exists()
+    assert "Could not tell whether the firewall rules for sharing are gone" in computer.service.log()
+
+    computer.engines.start_firewall()
+    next_run(computer)
+    assert "Closing the firewall to the proxy that an earlier run shared" in computer.service.log()
+    computer.assert_nothing_is_left()
+
+
 def test_an_administrators_winhttp_proxy_is_left_alone(computer):
     computer.wine.run("netsh", "winhttp", "set", "proxy", "office.example:3128", "<local>", check=True)
     computer.connect(Kind.SHADOWSOCKS, ["remote 203.0.113.20:8388", ";lumrel setproxy"], credentials=(CIPHERS[0], PASSWORD))

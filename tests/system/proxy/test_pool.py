@@ -1,11 +1,13 @@
 """A tunnel to a server that answers is never held up by the connection pool's own bookkeeping."""
 
 import itertools
+import math
 import socket
 
 from rig import peers
 from rig.drovel import block, connect, read_socks_address, service, socks5, socks_address
 from rig.servers import TcpServer, echo_server, read_exactly, splice
+from rig.waiting import wait_for
 
 ECHO = "203.0.113.11"
 
@@ -32,6 +34,37 @@ def test_a_refusal_beside_long_lived_tunnels_does_not_shut_later_requests_out(wo
     drovel.start(service(server.uri.replace(f"@{server.address}:", f"@{front}:")))
     # The first two stay open; a request that the cap shut out would fail after 20 s.
     tunnels = [tunnel() for _ in range(4)]
+    assert "Connection cap learned: the remotes refuse more than 2 open" in drovel.log()
+
+
+def test_a_new_wait_at_a_learned_cap_is_not_spaced_out_by_the_refusals_of_an_earlier_one(world, drovel, authority):
+    echo_server(world, ECHO, 7)
+    server = peers.sirrow_server(world, authority)
+    front = "203.0.113.21"
+    accepted = itertools.count(1)
+    refused = []
+    first_let_through = [math.inf]  # of the connections after the first two
+
+    def full_until_told(client):
+        number = next(accepted)
+        if 2 < number < first_let_through[0]:
+            refused.append(number)
+            return
+        with socket.create_connection((server.address, server.port)) as upstream:
+            splice(client, upstream)
+
+    TcpServer(world, front, server.port, full_until_told)
+    drovel.start(service(server.uri.replace(f"@{server.address}:", f"@{front}:")))
+    tunnels = [tunnel() for _ in range(2)]
+    with connect() as waiting:
+        waiting.sendall(b"\5\1\0\5\1\0" + socks_address(ECHO, 7) + b"ping")
+        # The refusal that teaches the cap, then five probes 0.5, 1, 2, 4 and 8 s apart: the next would wait 16 s.
+        wait_for(lambda: len(refused) == 6, "five refused probes")
+    drovel.wait_for_log("Session deleted")
+
+    # The new wait's first probe is refused as well; only a second one within its 20 s serves it.
+    first_let_through[0] = 3 + len(refused) + 1
+    tunnels.append(tunnel())
     assert "Connection cap learned: the remotes refuse more than 2 open" in drovel.log()
 
 

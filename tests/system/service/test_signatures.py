@@ -8,12 +8,15 @@ from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
 from rig.helper_service import PROGRAM, HelperService, sign
 from rig.paths import built
+from rig.usage import peak_kib
 
 OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
 
 # The flood stops by itself after this, long enough for the sessions of a test on a busy machine.
 FLOOD_SECONDS = 120
 FLOOD_CONNECTIONS = 1_000_000
+# The service's peak memory under a flood: about 170 MB are measured, with every session record that it lets live.
+CLOSING_SESSIONS_KIB = 500 * 1024
 
 
 @pytest.fixture
@@ -101,5 +104,7 @@ def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out
         assert time.monotonic() - connected < 20, "and soon, though the machine is shared"
         client.close()
     assert flood.poll() is None, "the flood went on throughout"
+    # Closing sessions that piled up without bound held gigabytes; those that the service lets live hold far less.
+    assert peak_kib(wine, PROGRAM) < CLOSING_SESSIONS_KIB
     flood.stop()
     assert owner.ok(Command.VERSION)

@@ -103,6 +103,25 @@ TEST(AttemptGates, AttemptsWhoseRequestWasServedOrWentHoldNobodyBack) {
     }
 }
 
+// The probe spacing belongs to one wait, which lasts while any request waits at the cap; the request that is let past
+// it as the probe, or is to be once the retry pass or other attempts allow, still waits there.
+TEST(AttemptGates, ARequestWaitsAtTheCapWhileOnlyAProbeCanPassIt) {
+    const std::vector<std::pair<const char*, GateFacts>> waiting = {
+        {"held back", {.cap = held_back, .requests = 1}},
+        {"the probe past it", {.cap = beyond_cap, .requests = 1}},
+        {"the probe, after the retry pass", {.cap = beyond_cap, .retry_armed = true, .requests = 1}},
+        {"the probe, after attempts under way", {.cap = beyond_cap, .requests = 1, .holding = 2}},
+    };
+    const std::vector<std::pair<const char*, GateFacts>> not_waiting = {
+        {"no cap learned", {.requests = 1}},
+        {"below the cap", {.cap = below_cap, .requests = 1}},
+        {"due to raise it", {.cap = raise, .requests = 1}},
+        {"exclusive", {.exclusive = true, .cap = held_back, .requests = 1}},
+    };
+    for (const auto& [situation, facts] : waiting) EXPECT_TRUE(waits_at_cap(facts)) << situation;
+    for (const auto& [situation, facts] : not_waiting) EXPECT_FALSE(waits_at_cap(facts)) << situation;
+}
+
 // One question to the cap: with this many open and perhaps a probe under way, at this time after the start. As the
 // pool does, the attempt that a raise or a probe lets through is then started, unless the row says otherwise.
 struct Ask {
@@ -119,7 +138,9 @@ struct CapRow {
     std::vector<Ask> asks;
 };
 
+// A request waits at the cap, and the probe past it, due or not, is refused.
 void refuse_probe(ConnectionCap& cap, Clock::duration after) {
+    cap.admit(2, false, kStart + after);
     cap.probe_started();
     cap.reset_successes();
     cap.learn_connection_cap(3);
@@ -135,11 +156,34 @@ TEST(ConnectionCap, SlowsAttemptsDownButNeverShutsThemOut) {
          {{2, false, 0s, held_back}, {2, false, 499ms, held_back}, {2, false, 500ms, beyond_cap}}},
         {"one probe at a time", nothing, {{2, false, 0s, held_back}, {2, true, 1s, held_back}}},
         {"a wait that ended starts afresh",
-         nothing,
-         {{2, false, 0s, held_back},
-          {1, false, 100ms, below_cap},
-          {2, false, 600ms, held_back},
-          {2, false, 1100ms, beyond_cap}}},
+         [](ConnectionCap& cap) {
+             cap.admit(2, false, kStart);
+             cap.end_wait();  // the request was served or went
+         },
+         {{2, false, 600ms, held_back}, {2, false, 1100ms, beyond_cap}}},
+        {"after a quiet time a new wait sees its first probe at half a second, however many were refused before",
+         [](ConnectionCap& cap) {
+             for (int refused = 0; refused < 8; ++refused) refuse_probe(cap, 0s);
+             cap.end_wait();
+         },
+         {{2, false, 10min, held_back}, {2, false, 10min + 499ms, held_back}, {2, false, 10min + 500ms, beyond_cap}}},
+        {"a request let through below the cap does not end the wait, whose spacing goes on doubling",
+         [](ConnectionCap& cap) {
+             refuse_probe(cap, 500ms);
+             refuse_probe(cap, 1500ms);
+             cap.admit(1, false, kStart + 2s);  // a connection closed, and one of the waiting requests takes its place
+         },
+         {{2, false, 3499ms, held_back}, {2, false, 3500ms, beyond_cap}}},
+        {"the refusal of an ended wait's probe leaves the next wait alone",
+         [](ConnectionCap& cap) {
+             cap.admit(2, false, kStart);
+             cap.admit(2, false, kStart + 500ms);
+             cap.probe_started();
+             cap.end_wait();
+             cap.admit(3, true, kStart + 1s);  // another request comes to wait
+             cap.probe_ended(false, kStart + 1200ms);
+         },
+         {{2, false, 1499ms, held_back}, {2, false, 1500ms, beyond_cap}}},
         {"a refused probe keeps the cap and doubles the spacing",
          [](ConnectionCap& cap) {
              cap.admit(2, false, kStart);

@@ -57,6 +57,24 @@ TEST(Sharing, LetsOnlyTheLocalSubnetThroughTheFirewallAndOnlyToTheEngine) {
     EXPECT_EQ(common::join(sharing_rule_listing(), " "), "show rule name=Velquin shared proxy");
 }
 
+TEST(Sharing, TakesNetshsFailureForNoRuleOnlyWhileTheFirewallServiceRanThroughout) {
+    constexpr std::optional<uint32_t> kEndless;  // terminated at its time limit, or never started
+    const std::pair<listing_answer, std::optional<bool>> cases[] = {
+        {{true, 0, true}, true},                 // listed
+        {{false, 0, false}, true},               // listed, however the service looked
+        {{true, 1, true}, false},                // no rule matches
+        {{false, 1, true}, std::nullopt},        // still starting when asked
+        {{true, 1, false}, std::nullopt},        // stopped meanwhile
+        {{false, 1, false}, std::nullopt},       // stopped
+        {{true, 2, true}, std::nullopt},         // another failure
+        {{true, kEndless, true}, std::nullopt},  // no answer
+    };
+    for (const auto& [answer, left] : cases) {
+        EXPECT_EQ(sharing_rules_left(answer), left)
+            << answer.service_ran_before << " " << answer.exit_code.value_or(999) << " " << answer.service_ran_after;
+    }
+}
+
 TEST(TunMode, BypassedRangesSpareTheTunnelsOwnAddresses) {
     config_contents config;
     read_connection_file(
