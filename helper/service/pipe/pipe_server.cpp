@@ -61,15 +61,15 @@ bool PipeServer::start_session(common::Handle connected_instance) {
 
 bool PipeServer::start_session_in_place(common::Handle connected_instance) {
     const ClientIdentity client = identify_client(connected_instance.get());
+    auto* const record = new PipeSession(++last_session_number_, std::move(connected_instance), client);
     ++live_sessions_;
-    const SessionPtr session(new PipeSession(++last_session_number_, std::move(connected_instance), client),
-                             [this](const PipeSession* ended) {
-                                 delete ended;
-                                 --live_sessions_;
-                                 room_.give_back();
-                             });
+    const SessionPtr session(record, [this](const PipeSession* ended) {
+        delete ended;
+        --live_sessions_;
+        room_.give_back();
+    });
     if (!session->has_events()) return false;
-    callbacks_.on_connect(*session);
+    if (callbacks_.on_connect) callbacks_.on_connect(*session);
     if (!add_to_table(session)) {
         log("refusing a connection from pid %u: %zu sessions are open", session->client().pid, kMaxSessions);
         return false;
@@ -100,6 +100,7 @@ bool PipeServer::start_threads(const SessionPtr& session) {
 bool PipeServer::add_to_table(const SessionPtr& session) {
     SessionPtr leaving;
     std::optional<uint64_t> strangers_in_a_row;  // for a stranger that makes room for a stranger
+    size_t open = 0;
     {
         const std::lock_guard lock(table_mutex_);
         std::vector<SessionStanding> standings;
@@ -114,21 +115,22 @@ bool PipeServer::add_to_table(const SessionPtr& session) {
             strangers_in_a_row_ = 0;
         }
         table_.push_back(session);
+        open = table_.size();
     }
-    if (leaving) log_room_made(*leaving, *session, strangers_in_a_row);
+    if (leaving) log_room_made(*leaving, *session, open, strangers_in_a_row);
     return true;
 }
 
-void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer,
+void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open,
                                std::optional<uint64_t> strangers_in_a_row) {
     const bool logged = !strangers_in_a_row || logs_room_for_a_stranger(*strangers_in_a_row);
     if (logged && !strangers_in_a_row) {
         log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving.number(), leaving.client().pid,
-            newcomer.client().pid, kMaxSessions);
+            newcomer.client().pid, open);
     } else if (logged) {
         log("session %u (pid %u) makes room for pid %u: %zu sessions are open; %llu stranger(s) in a row have made "
             "room for strangers, and one in %llu is logged",
-            leaving.number(), leaving.client().pid, newcomer.client().pid, kMaxSessions, *strangers_in_a_row + 1,
+            leaving.number(), leaving.client().pid, newcomer.client().pid, open, *strangers_in_a_row + 1,
             kStrangersPerLogLine);
     }
     leaving.close_to_make_room(logged);

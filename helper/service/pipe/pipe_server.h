@@ -48,7 +48,7 @@ private:
     // The session's record holds a place of `room_`, taken by the caller, until it ends.
     bool start_session_in_place(common::Handle connected_instance);
     bool add_to_table(const SessionPtr& session);
-    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer,
+    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open,
                               std::optional<uint64_t> strangers_in_a_row);
     void remove_from_table(const SessionPtr& session);
     bool start_threads(const SessionPtr& session);

@@ -37,7 +37,7 @@ Placement place_newcomer(std::span<const SessionStanding> oldest_first, bool new
 }
 
 bool logs_room_for_a_stranger(uint64_t in_a_row) {
-    return in_a_row % kStrangersPerLogLine == 0;
+    return in_a_row < kStrangersLoggedInFull || in_a_row % kStrangersPerLogLine == 0;
 }
 
 }  // namespace helper

@@ -108,8 +108,10 @@ TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWrite
 
     EXPECT_TRUE(server->close_all_sessions(60s));
     const std::string text = log.text();
-    EXPECT_EQ(occurrences(text, "makes room for"), 1u);
-    EXPECT_EQ(occurrences(text, "closed: made room for another client"), 1u);
+    EXPECT_EQ(occurrences(text, "makes room for"), kStrangersLoggedInFull);
+    EXPECT_EQ(occurrences(text, "closed: made room for another client"), kStrangersLoggedInFull);
+    EXPECT_TRUE(log.has("makes room for pid " + std::to_string(GetCurrentProcessId()) + ": 13 sessions are open"))
+        << "the table of the reserving service is not full";
     EXPECT_FALSE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
 }
 
