@@ -100,7 +100,7 @@ bool PipeServer::start_threads(const SessionPtr& session) {
 bool PipeServer::add_to_table(const SessionPtr& session) {
     SessionPtr leaving;
     std::optional<uint64_t> strangers_in_a_row;  // for a stranger that makes room for a stranger
-    size_t open = 0;
+    size_t open_after = 0;
     {
         const std::lock_guard lock(table_mutex_);
         std::vector<SessionStanding> standings;
@@ -115,9 +115,9 @@ bool PipeServer::add_to_table(const SessionPtr& session) {
             strangers_in_a_row_ = 0;
         }
         table_.push_back(session);
-        open = table_.size();
+        open_after = table_.size();
     }
-    if (leaving) log_room_made(*leaving, *session, open, strangers_in_a_row);
+    if (leaving) log_room_made(*leaving, *session, open_after, strangers_in_a_row);
     return true;
 }
 
