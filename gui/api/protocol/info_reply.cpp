@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "gui/api/data/built_in_data.h"
 #include "gui/api/protocol/info_context.h"
 #include "gui/api/protocol/info_items.h"
@@ -131,7 +132,7 @@ std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak
     const InfoContext context{reply, owner, log};
     for (const std::string_view text : parts.elements) {
         if (application_quitting) return std::nullopt;
-        const json element = json::parse(text, nullptr, /*allow_exceptions=*/false);
+        const json element = common::parse_json(text);
         if (element.is_discarded()) return InfoReply{.error = corrupt_reply_error(body)};
         add_server(element, context);
     }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/format.h"
+#include "common/json_reading.h"
 #include "gui/api/protocol/error_codes.h"
 #include "gui/api/protocol/raw_log.h"
 #include "gui/settings/json_members.h"
@@ -23,7 +24,7 @@ std::string_view without_trailing_zeros(std::string_view body) {
 }  // namespace
 
 ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document) {
-    document = nlohmann::json::parse(without_trailing_zeros(body), nullptr, /*allow_exceptions=*/false);
+    document = common::parse_json(without_trailing_zeros(body));
     return document.is_object() ? nullptr : corrupt_reply_error(body);
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "helper/engines/error.h"
 #include "helper/engines/file/values.h"
@@ -101,7 +102,11 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     std::string text;
     for (const property_line& line : lines) text.append(line.text).append("\n");
     // Without exceptions: their texts quote the input, which holds the user's keys.
-    json root = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true});
+    if (parsed.too_deep && parsed.outermost == json::value_t::object) {
+        give_up("The Xray configuration is nested too deeply");
+    }
+    json& root = parsed.document;
     if (!root.is_object()) give_up("The Xray configuration is not a JSON object");
     screen(root, 0);
     if (!root["outbounds"].is_array()) give_up("The Xray configuration has no outbounds");

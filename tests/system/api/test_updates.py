@@ -127,6 +127,30 @@ def test_a_reply_too_large_fails_at_once_and_leaves_the_account_as_it_was(wine, 
     client.next("updated")
 
 
+NESTING = 8 << 20
+
+
+@pytest.mark.parametrize("body", [
+    b"[" * NESTING,
+    b'{"protoversion": "2017.07", "action": "info", "info": [' + b'{"a":' * NESTING,
+], ids=["the whole reply", "one server"])
+def test_a_deeply_nested_reply_is_corrupt_data_and_costs_little_memory(wine, api, client, body):
+    """A few kilobytes of gzip that unfold into millions of levels of nesting."""
+    stored = client.stored()
+    forget_peak(wine, "api_driver.exe")
+    before = resident_kib(wine, "api_driver.exe")
+    api.script("info", Reply(body=gzip.compress(body), headers={"Content-Encoding": "gzip"}))
+    client.update()
+    failure = client.next("update_failed")
+
+    assert failure["code"] == 48
+    assert failure["text"] == f"API server returned corrupt data (could not be parsed as json): '{body[:256].decode()}...'"
+    assert (peak_kib(wine, "api_driver.exe") - before) * 1024 < 4 * len(body)
+    status = client.status()
+    assert (status["state"], status["servers"]) == ("ONLINE", ["berlin", "oslo"])
+    assert client.stored() == stored
+
+
 def test_a_reply_with_one_bad_server_brings_the_others(api, client):
     api.servers[1]["status"] = None
     client.update()

@@ -78,6 +78,21 @@ TEST(XrayConfiguration, HostileMembersAreRefused) {
     }
 }
 
+TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfItsOutermostValue) {
+    const std::string deep(1 << 20, '[');
+    const std::pair<std::string, std::string> cases[] = {
+        {deep, "The Xray configuration is not a JSON object"},
+        {"{\"outbounds\": " + deep, "The Xray configuration is nested too deeply"},
+        {"{\"dns\": " + std::string(34, '[') + "1" + std::string(34, ']') + "}",  // read, then screened
+         "The Xray configuration is nested too deeply"},
+    };
+    for (const auto& [file, reason] : cases) {
+        config_contents config;
+        EXPECT_EQ(refusal([&] { read_xray_document(config, read_connection_file(config, file)); }), reason)
+            << file.substr(0, 80);
+    }
+}
+
 TEST(XrayStatistics, TakesEveryFormOfTheAnswer) {
     EXPECT_EQ(parse_xray_statistics(R"(a warning
         {"stat": [{"name": "outbound>>>a>>>traffic>>>downlink", "value": "18446744073709551615"},
