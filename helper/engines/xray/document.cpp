@@ -82,13 +82,15 @@ std::vector<host_port> servers_of(const json& outbound) {
     return servers;
 }
 
-// Xray counts only the traffic of outbounds that have a tag.
-void tag_every_outbound(json& outbounds) {
+// Xray counts only the traffic of outbounds that have a tag. Those that lead to no server go without: a file of
+// millions of empty outbounds would otherwise cost many times its size in tags.
+void tag_server_outbounds(json& outbounds) {
     std::set<std::string> taken;
     for (const json& outbound : outbounds) taken.insert(text_member(outbound, "tag"));
     int number = 1;
     for (json& outbound : outbounds) {
         if (!outbound.is_object()) give_up("An outbound of the Xray configuration is not an object");
+        if (servers_of(outbound).empty()) continue;
         while (text_member(outbound, "tag").empty()) {
             const std::string tag = "outbound-" + std::to_string(number++);
             if (!taken.contains(tag)) outbound["tag"] = tag;
@@ -110,7 +112,7 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     if (!root.is_object()) give_up("The Xray configuration is not a JSON object");
     screen(root, 0);
     if (!root["outbounds"].is_array()) give_up("The Xray configuration has no outbounds");
-    tag_every_outbound(root["outbounds"]);
+    tag_server_outbounds(root["outbounds"]);
 
     xray_document document{.json = root.dump()};
     for (const json& outbound : root["outbounds"]) {
