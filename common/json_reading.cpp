@@ -81,8 +81,8 @@ private:
 JsonReading read_json(std::string_view text, JsonSyntax syntax) {
     JsonReading reading;
     BoundedBuilder builder(reading, syntax.deepest);
-    const bool whole = json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true,
-                                       syntax.ignore_comments);
+    const bool whole =
+        json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true, syntax.ignore_comments);
     if (!whole) reading.document = json::value_t::discarded;
     return reading;
 }
