@@ -15,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kDeepestJson = 64;
+constexpr int kDeepestConfiguration = 64;
 
 bool looks_like_directive(std::string_view line) {
     return common::starts_with_ignoring_case(line, ipc::kDirectivePrefix) ||
@@ -55,7 +55,7 @@ void add_property(Lines& lines, const Property& property) {
 }
 
 json parse_object(const std::string& text) {
-    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .deepest = kDeepestJson});
+    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .deepest = kDeepestConfiguration});
     if (parsed.too_deep) throw std::invalid_argument("the Xray configuration is nested too deeply");
     return parsed.document.is_object() ? std::move(parsed.document) : json();
 }

@@ -103,7 +103,7 @@ void tag_server_outbounds(json& outbounds) {
 xray_document read_xray_document(config_contents& config, property_lines lines) {
     std::string text;
     for (const property_line& line : lines) text.append(line.text).append("\n");
-    // Without exceptions: their texts quote the input, which holds the user's keys.
+    // The parser's words stay unsaid: they quote the input, which holds the user's keys.
     common::JsonReading parsed = common::read_json(text, {.ignore_comments = true});
     if (parsed.too_deep && parsed.outermost == json::value_t::object) {
         give_up("The Xray configuration is nested too deeply");
