@@ -12,7 +12,8 @@ using nlohmann::json;
 // Builds the document as the parser reports its tokens. Returning false from any event ends the parse at once.
 class BoundedBuilder {
 public:
-    BoundedBuilder(JsonReading& reading, int deepest) : reading_(reading), deepest_(deepest) {}
+    BoundedBuilder(JsonReading& reading, const JsonSyntax& syntax)
+        : reading_(reading), deepest_(syntax.deepest), most_values_(syntax.most_values) {}
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -39,6 +40,7 @@ public:
 
 private:
     bool open(json::value_t type) {
+        if (!count()) return false;
         if (static_cast<int>(open_.size()) >= deepest_) {
             reading_.too_deep = true;
             reading_.failure = common::format("the JSON text is nested more than %d levels deep", deepest_);
@@ -48,6 +50,13 @@ private:
         return true;
     }
 
+    bool count() {
+        if (++reading_.values <= most_values_) return true;
+        reading_.too_many_values = true;
+        reading_.failure = "the JSON text holds more than " + std::to_string(most_values_) + " values";
+        return false;
+    }
+
     bool close() {
         open_.pop_back();
         return true;
@@ -55,6 +64,7 @@ private:
 
     template <typename Value>
     bool add(Value&& value) {
+        if (!count()) return false;
         place(json(std::forward<Value>(value)));
         return true;
     }
@@ -72,6 +82,7 @@ private:
 
     JsonReading& reading_;
     const int deepest_;
+    const std::size_t most_values_;
     std::vector<json*> open_;
     json* member_ = nullptr;
 };
@@ -80,7 +91,7 @@ private:
 
 JsonReading read_json(std::string_view text, JsonSyntax syntax) {
     JsonReading reading;
-    BoundedBuilder builder(reading, syntax.deepest);
+    BoundedBuilder builder(reading, syntax);
     const bool whole =
         json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true, syntax.ignore_comments);
     if (!whole) reading.document = json::value_t::discarded;

@@ -1,10 +1,13 @@
-// Reads JSON text that comes from outside the process, stopping at the first level of nesting past a bound.
+// Reads JSON text that comes from outside the process, stopping at the first level of nesting or the first value
+// past a bound.
 //
 // A size limit alone does not bound the memory of a document: each byte of "[[[[" costs the usual parser about a
 // hundred bytes before anything can look at the depth, and a parser callback is asked only after that work is done.
-// Here the depth is counted as each object or array opens, and the reading ends there.
+// Width costs as much: each "{}," of a long array takes about 35 times its text. Here the depth is counted as each
+// object or array opens and the values as each is read, and the reading ends at the first one past its bound.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -16,15 +19,25 @@ namespace common {
 // outbound's server); the bound leaves room for far more.
 inline constexpr int kDeepestJson = 128;
 
+// Values in one document: every scalar, object and array counts one, a member's name goes with its value. The
+// largest document that we know is the INFO reply of an account with 5,000 servers of three connections each and
+// the built-in template of 6,626 properties: 341,510 values in 5.1 MiB (the template alone is 26,506). The bound is
+// ten times that, as the reply's size limit is. A reply at that limit of empty objects, the dearest values, is then
+// refused after taking about 9 times its size, no more than a real reply does.
+inline constexpr std::size_t kMostJsonValues = 3'500'000;
+
 struct JsonSyntax {
     bool ignore_comments = false;  // /* */ and // are white space
     int deepest = kDeepestJson;
+    std::size_t most_values = kMostJsonValues;
 };
 
 struct JsonReading {
-    nlohmann::json document = nlohmann::json::value_t::discarded;  // unless the text is one value within the bound
+    nlohmann::json document = nlohmann::json::value_t::discarded;  // unless the text is one value within the bounds
     nlohmann::json::value_t outermost = nlohmann::json::value_t::discarded;  // known once its first token is read
     bool too_deep = false;
+    bool too_many_values = false;
+    std::size_t values = 0;  // read so far, the one past the bound included
     std::string failure;  // the parser's words; empty when it succeeded
 };
 

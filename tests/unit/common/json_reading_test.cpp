@@ -50,6 +50,56 @@ TEST(JsonReading, StopsAtTheFirstLevelPastTheBound) {
     }
 }
 
+// `count` copies of `element`, separated by commas.
+std::string repeated(const std::string& element, std::size_t count) {
+    std::string text;
+    for (std::size_t done = 0; done < count; ++done) text.append(done ? "," : "").append(element);
+    return text;
+}
+
+TEST(JsonReading, StopsAtTheFirstValuePastTheBound) {
+    constexpr std::size_t kBound = 1000;
+    struct Case {
+        std::string text;
+        bool too_many;
+        std::size_t values;  // those read, the one past the bound included
+    };
+    const Case cases[] = {
+        {"[" + repeated("0", kBound - 1) + "]", false, kBound},
+        {"[" + repeated("0", kBound) + "]", true, kBound + 1},
+        {"[" + repeated("{}", kBound - 1) + "]", false, kBound},
+        {"[" + repeated("{}", kBound) + "]", true, kBound + 1},
+        {"[" + repeated("[]", kBound) + ",", true, kBound + 1},  // the end, which is broken, is never read
+        {R"({"a": [)" + repeated("0", kBound - 3) + R"(], "b": 1})", false, kBound},
+        {R"({"a": [)" + repeated("0", kBound - 3) + R"(], "b": {}})", false, kBound},
+        {R"({"a": [)" + repeated("0", kBound - 3) + R"(], "b": 1, "c": 2})", true, kBound + 1},
+        {"{" + repeated(R"("k": 0)", kBound) + "}", true, kBound + 1},  // one name, said again and again
+        {R"({"a": [[)" + repeated("0", kBound - 3) + "]]}", false, kBound},
+        {R"({"a": [[)" + repeated("0", kBound - 2) + "]]}", true, kBound + 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text.substr(0, 80));
+        const JsonReading reading = read_json(test.text, {.most_values = kBound});
+        EXPECT_EQ(reading.too_many_values, test.too_many);
+        EXPECT_FALSE(reading.too_deep);
+        EXPECT_EQ(reading.values, test.values);
+        EXPECT_EQ(reading.document.is_discarded(), test.too_many);
+        EXPECT_EQ(reading.failure.empty(), !test.too_many) << reading.failure;
+        if (!test.too_many) {
+            EXPECT_EQ(reading.document, json::parse(test.text));
+        }
+    }
+}
+
+TEST(JsonReading, TheValueBoundIsWellAboveTheLargestReply) {
+    const std::string reply = R"({"protoversion": "2017.07", "action": "info", "info": [)" +
+                              repeated(R"({"id": "s", "connections": [{"id": "c", "properties": [1, 2, 3]}]})", 100'000) +
+                              "]}";
+    const JsonReading reading = read_json(reply);
+    EXPECT_EQ(reading.failure, "");
+    EXPECT_EQ(reading.values, 4 + 100'000 * 9);
+}
+
 TEST(JsonReading, TakesWhatTheLibraryTakesAndNothingElse) {
     constexpr JsonSyntax kComments{.ignore_comments = true};
     struct Case {
