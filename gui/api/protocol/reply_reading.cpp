@@ -23,8 +23,10 @@ std::string_view without_trailing_zeros(std::string_view body) {
 
 }  // namespace
 
-ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document) {
-    document = common::parse_json(without_trailing_zeros(body));
+ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values) {
+    common::JsonReading reading = common::read_json(without_trailing_zeros(body));
+    if (values) *values = reading.values;
+    document = std::move(reading.document);
     return document.is_object() ? nullptr : corrupt_reply_error(body);
 }
 
