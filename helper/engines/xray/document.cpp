@@ -16,6 +16,9 @@ using nlohmann::json;
 using std::string_view;
 
 constexpr int kDeepestNesting = 32;
+// The configurations that we know hold a few dozen values; one whose routing rules name each of the 6,626 hosts and
+// address blocks of the built-in template would hold about 6,700. Ten times that bounds the tree at a few megabytes.
+constexpr std::size_t kMostValues = 1 << 16;
 
 // Xray matches member names without regard to case, and by Unicode's rules: "keyFile" with a Kelvin sign counts.
 bool names_local_resource(const std::string& member) {
@@ -104,7 +107,7 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     std::string text;
     for (const property_line& line : lines) text.append(line.text).append("\n");
     // The parser's words stay unsaid: they quote the input, which holds the user's keys.
-    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true});
+    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .most_values = kMostValues});
     if (parsed.too_deep && parsed.outermost == json::value_t::object) {
         give_up("The Xray configuration is nested too deeply");
     }
