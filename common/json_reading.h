@@ -38,7 +38,7 @@ struct JsonReading {
     bool too_deep = false;
     bool too_many_values = false;
     std::size_t values = 0;  // read so far, the one past the bound included
-    std::string failure;  // the parser's words; empty when it succeeded
+    std::string failure;     // the parser's words; empty when it succeeded
 };
 
 // The whole text must be one JSON value; white space may follow it, nothing else. Raises only for lack of memory.

@@ -92,9 +92,9 @@ TEST(JsonReading, StopsAtTheFirstValuePastTheBound) {
 }
 
 TEST(JsonReading, TheValueBoundIsWellAboveTheLargestReply) {
-    const std::string reply = R"({"protoversion": "2017.07", "action": "info", "info": [)" +
-                              repeated(R"({"id": "s", "connections": [{"id": "c", "properties": [1, 2, 3]}]})", 100'000) +
-                              "]}";
+    const std::string reply =
+        R"({"protoversion": "2017.07", "action": "info", "info": [)" +
+        repeated(R"({"id": "s", "connections": [{"id": "c", "properties": [1, 2, 3]}]})", 100'000) + "]}";
     const JsonReading reading = read_json(reply);
     EXPECT_EQ(reading.failure, "");
     EXPECT_EQ(reading.values, 4 + 100'000 * 9);
