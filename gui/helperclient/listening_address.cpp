@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "gui/runtime/logger.h"
 
@@ -33,7 +34,7 @@ std::optional<ListeningAddress> read_listener(const std::string& kind, const nlo
 }  // namespace
 
 std::optional<std::vector<ListeningAddress>> parse_listening_addresses(std::string_view json) {
-    const auto kinds = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json kinds = common::parse_json(json);
     if (!kinds.is_object()) return refuse(kInvalidData);
 
     std::vector<ListeningAddress> addresses;

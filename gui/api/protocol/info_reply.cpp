@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "gui/api/data/built_in_data.h"
 #include "gui/api/protocol/info_context.h"
 #include "gui/api/protocol/info_items.h"
@@ -120,20 +121,28 @@ void add_server(const json& element, const InfoContext& context) {
 std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
                                           const ApiLog& log) {
     // As a document the servers would take ten times the memory of their text, so each is parsed on its own.
-    const SplitJson parts = split_off_array(body, "info");
+    // Each server holds one value at least, so a reply of millions of tiny ones is refused before any is read: its
+    // frame is empty, or leaves too few values for them.
+    const SplitJson parts = split_off_array(body, "info", common::kMostJsonValues);
     json frame;
-    if (parse_reply_document(parts.frame, frame)) return InfoReply{.error = corrupt_reply_error(body)};
+    std::size_t frame_values = 0;
+    if (parse_reply_document(parts.frame, frame, &frame_values)) return InfoReply{.error = corrupt_reply_error(body)};
 
     InfoReply reply;
     reply.error = rejection_of([&] { parse_frame(frame, reply, log); });
     if (reply.error) return reply;
 
+    // The servers share the bound on the values of one document with the frame.
+    std::size_t values_left = common::kMostJsonValues - frame_values;
+    if (parts.elements.size() > values_left) return InfoReply{.error = corrupt_reply_error(body)};
+
     const InfoContext context{reply, owner, log};
     for (const std::string_view text : parts.elements) {
         if (application_quitting) return std::nullopt;
-        const json element = json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (element.is_discarded()) return InfoReply{.error = corrupt_reply_error(body)};
-        add_server(element, context);
+        const common::JsonReading element = common::read_json(text, {.most_values = values_left});
+        if (element.document.is_discarded()) return InfoReply{.error = corrupt_reply_error(body)};
+        values_left -= element.values;
+        add_server(element.document, context);
     }
     for (const json& element : frame["info"]) add_server(element, context);  // when the key was spelled with escapes
 

@@ -53,7 +53,7 @@ std::optional<size_t> find_array(std::string_view text, std::string_view key, Pu
 
 }  // namespace
 
-SplitJson split_off_array(std::string_view text, std::string_view key) {
+SplitJson split_off_array(std::string_view text, std::string_view key, std::size_t most_elements) {
     Punctuation marks(text);
     const std::optional<size_t> opening = find_array(text, key, marks);
     if (!opening) return {std::string(text)};
@@ -67,6 +67,7 @@ SplitJson split_off_array(std::string_view text, std::string_view key) {
         const std::string_view element = text.substr(start, *mark - start);
         const bool array_is_empty = is_closing && elements.empty() && common::trim(element, " \t\r\n").empty();
         if (!array_is_empty) elements.push_back(element);
+        if (elements.size() > most_elements) return {"", elements};
         if (is_closing) return {std::string(text.substr(0, *opening + 1)).append(text.substr(*mark)), elements};
         start = *mark + 1;
     }

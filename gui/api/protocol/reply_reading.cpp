@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/format.h"
+#include "common/json_reading.h"
 #include "gui/api/protocol/error_codes.h"
 #include "gui/api/protocol/raw_log.h"
 #include "gui/settings/json_members.h"
@@ -22,8 +23,10 @@ std::string_view without_trailing_zeros(std::string_view body) {
 
 }  // namespace
 
-ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document) {
-    document = nlohmann::json::parse(without_trailing_zeros(body), nullptr, /*allow_exceptions=*/false);
+ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values) {
+    common::JsonReading reading = common::read_json(without_trailing_zeros(body));
+    if (values) *values = reading.values;
+    document = std::move(reading.document);
     return document.is_object() ? nullptr : corrupt_reply_error(body);
 }
 

@@ -1,6 +1,7 @@
 // What the readers of all replies share. Inside them a fault is thrown as an Error; none leaves them that way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -36,8 +37,8 @@ auto read_within(const std::string& place, Read read) {
     }
 }
 
-// The body must be one JSON object.
-ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document);
+// The body must be one JSON object. `values`, when given, learns how many values it holds.
+ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values = nullptr);
 ErrorPtr corrupt_reply_error(std::string_view body);
 
 // Rejects a reply of another protocol version or to another action.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/ip_address.h"
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "gui/runtime/logger.h"
@@ -14,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kDeepestJson = 64;
+constexpr int kDeepestConfiguration = 64;
 
 bool looks_like_directive(std::string_view line) {
     return common::starts_with_ignoring_case(line, ipc::kDirectivePrefix) ||
@@ -54,12 +55,9 @@ void add_property(Lines& lines, const Property& property) {
 }
 
 json parse_object(const std::string& text) {
-    const auto limit_depth = [](int depth, json::parse_event_t, const json&) {
-        if (depth > kDeepestJson) throw std::invalid_argument("the Xray configuration is nested too deeply");
-        return true;
-    };
-    json parsed = json::parse(text, limit_depth, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    return parsed.is_object() ? std::move(parsed) : json();
+    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .deepest = kDeepestConfiguration});
+    if (parsed.too_deep) throw std::invalid_argument("the Xray configuration is nested too deeply");
+    return parsed.document.is_object() ? std::move(parsed.document) : json();
 }
 
 // Objects are merged member by member and arrays appended; of other values the later one holds.

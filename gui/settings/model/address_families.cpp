@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "gui/runtime/logger.h"
 #include "gui/runtime/text.h"
@@ -62,14 +63,12 @@ AddressFamilies xray_families(const PropertyList& properties, const std::wstring
     AddressFamilies families;
     for (const auto& property : properties) {
         if (property->blob().empty()) continue;
-        try {
-            const json configuration = json::parse(property->blob());
-            if (const json* outbounds = json_value_at(configuration, "outbounds")) {
-                collect_address_families(*outbounds, "address", families);
-            }
-        } catch (const json::exception& error) {
+        const common::JsonReading configuration = common::read_json(property->blob());
+        if (configuration.document.is_discarded()) {
             Logger::print(L"Cannot parse a configuration blob of connection %s for its address families: %s",
-                          connection_name.c_str(), utf8_to_wstring(error.what()).c_str());
+                          connection_name.c_str(), utf8_to_wstring(configuration.failure).c_str());
+        } else if (const json* outbounds = json_value_at(configuration.document, "outbounds")) {
+            collect_address_families(*outbounds, "address", families);
         }
     }
     return families;

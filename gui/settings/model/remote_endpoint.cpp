@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "gui/runtime/text.h"
 #include "gui/settings/json_members.h"
@@ -51,7 +52,7 @@ RemoteEndpoint host_port_endpoint(const PropertyList& properties, std::string_vi
 RemoteEndpoint xray_endpoint(const PropertyList& properties) {
     std::string configuration;
     for (const auto& property : properties) configuration += property->blob();
-    const RemoteEndpoint found = xray_proxy_endpoint(json::parse(configuration, nullptr, /*allow_exceptions=*/false));
+    const RemoteEndpoint found = xray_proxy_endpoint(common::parse_json(configuration));
     return found.host.empty() ? RemoteEndpoint{} : found;
 }
 

@@ -1,22 +1,16 @@
 #include "gui/settings/store/json_buffer.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 
 using nlohmann::json;
 
 namespace {
 
-// The library parses without recursion, but copies and writes with it.
+// The library copies and writes with recursion.
 constexpr int kDepthLimit = 100;
-
-bool is_deeper_than(const json& value, int levels) {
-    if (!value.is_structured()) return false;
-    return levels == 0 || std::any_of(value.begin(), value.end(),
-                                      [&](const json& child) { return is_deeper_than(child, levels - 1); });
-}
 
 }  // namespace
 
@@ -25,8 +19,8 @@ std::optional<json> parse_json_buffer(std::span<const uint8_t> bytes) {
     while (text.ends_with('\0')) text.remove_suffix(1);
     if (text.find('\0') != std::string_view::npos) return std::nullopt;  // the library takes it for the end
 
-    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || is_deeper_than(document, kDepthLimit)) return std::nullopt;
+    json document = common::parse_json(text, {.deepest = kDepthLimit});
+    if (document.is_discarded()) return std::nullopt;
     return std::make_optional(std::move(document));
 }
 

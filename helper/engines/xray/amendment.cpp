@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "helper/engines/error.h"
 #include "helper/engines/listeners.h"
 #include "ipc/connection_file.h"
@@ -33,7 +34,10 @@ void prepend(json& list, json front) {
 class amendment {
 public:
     amendment(const config_contents& config, const xray_document& document, const xray_surroundings& surroundings)
-        : config_(config), document_(document), surroundings_(surroundings), given_(json::parse(document.json)) {}
+        : config_(config),
+          document_(document),
+          surroundings_(surroundings),
+          given_(common::parse_json(document.json)) {}
 
     std::string write() {
         for (const char* name : kKeptMembers) {

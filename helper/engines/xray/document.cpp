@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "helper/engines/error.h"
 #include "helper/engines/file/values.h"
@@ -15,6 +16,9 @@ using nlohmann::json;
 using std::string_view;
 
 constexpr int kDeepestNesting = 32;
+// The configurations that we know hold a few dozen values; one whose routing rules name each of the 6,626 hosts and
+// address blocks of the built-in template would hold about 6,700. Ten times that bounds the tree at a few megabytes.
+constexpr std::size_t kMostValues = 1 << 16;
 
 // Xray matches member names without regard to case, and by Unicode's rules: "keyFile" with a Kelvin sign counts.
 bool names_local_resource(const std::string& member) {
@@ -81,13 +85,15 @@ std::vector<host_port> servers_of(const json& outbound) {
     return servers;
 }
 
-// Xray counts only the traffic of outbounds that have a tag.
-void tag_every_outbound(json& outbounds) {
+// Xray counts only the traffic of outbounds that have a tag. Those that lead to no server go without: a file of
+// millions of empty outbounds would otherwise cost many times its size in tags.
+void tag_server_outbounds(json& outbounds) {
     std::set<std::string> taken;
     for (const json& outbound : outbounds) taken.insert(text_member(outbound, "tag"));
     int number = 1;
     for (json& outbound : outbounds) {
         if (!outbound.is_object()) give_up("An outbound of the Xray configuration is not an object");
+        if (servers_of(outbound).empty()) continue;
         while (text_member(outbound, "tag").empty()) {
             const std::string tag = "outbound-" + std::to_string(number++);
             if (!taken.contains(tag)) outbound["tag"] = tag;
@@ -100,12 +106,16 @@ void tag_every_outbound(json& outbounds) {
 xray_document read_xray_document(config_contents& config, property_lines lines) {
     std::string text;
     for (const property_line& line : lines) text.append(line.text).append("\n");
-    // Without exceptions: their texts quote the input, which holds the user's keys.
-    json root = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    // The parser's words stay unsaid: they quote the input, which holds the user's keys.
+    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .most_values = kMostValues});
+    if (parsed.too_deep && parsed.outermost == json::value_t::object) {
+        give_up("The Xray configuration is nested too deeply");
+    }
+    json& root = parsed.document;
     if (!root.is_object()) give_up("The Xray configuration is not a JSON object");
     screen(root, 0);
     if (!root["outbounds"].is_array()) give_up("The Xray configuration has no outbounds");
-    tag_every_outbound(root["outbounds"]);
+    tag_server_outbounds(root["outbounds"]);
 
     xray_document document{.json = root.dump()};
     for (const json& outbound : root["outbounds"]) {

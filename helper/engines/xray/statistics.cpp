@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "helper/engines/xray/document.h"
 
@@ -28,7 +29,7 @@ std::optional<std::string> tag_of(std::string_view name, std::string_view ending
 std::optional<traffic_by_tag> parse_xray_statistics(std::string_view text) {
     // Warnings on standard error share the pipe.
     text.remove_prefix(std::min(text.find('{'), text.size()));
-    const json answer = json::parse(text.substr(0, text.rfind('}') + 1), nullptr, /*allow_exceptions=*/false);
+    const json answer = common::parse_json(text.substr(0, text.rfind('}') + 1));
     if (!answer.is_object()) return std::nullopt;
 
     traffic_by_tag counts;

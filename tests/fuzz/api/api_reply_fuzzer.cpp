@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "gui/api/account/account_configuration.h"
 #include "gui/api/protocol/account_replies.h"
 #include "gui/api/protocol/error_codes.h"
@@ -13,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body = common::as_text({data, size});
     const ApiLog log(nullptr);
     mask_secrets(body);
+
+    // Within the bound, the bounded reader builds what the library's own parser builds.
+    const common::JsonReading reading = common::read_json(body);
+    const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (!reading.too_deep && reading.document.is_discarded() != parsed.is_discarded()) std::abort();
+    if (!reading.document.is_discarded() && reading.document != parsed) std::abort();
+
     nlohmann::json document;
     InfoReply reply = parse_info_reply(body, {}, log).value();
     if (parse_reply_document(body, document)) return 0;

@@ -127,6 +127,36 @@ def test_a_reply_too_large_fails_at_once_and_leaves_the_account_as_it_was(wine, 
     client.next("updated")
 
 
+NESTING = 8 << 20
+WIDTH = REPLY_LIMIT - MB
+INFO = b'{"protoversion": "2017.07", "action": "info", '
+DEEP, WIDE = 4, 10  # times the decoded size; a real reply takes about 10 times its size
+
+
+@pytest.mark.parametrize("body, most", [
+    (b"[" * NESTING, DEEP),
+    (INFO + b'"info": [' + b'{"a":' * NESTING, DEEP),
+    (INFO + b'"global_properties": {"t": [' + b"{}," * (WIDTH // 3) + b'{}]}, "info": []}', WIDE),
+    (INFO + b'"info": [[' + b"0," * (WIDTH // 2) + b"0]]}", WIDE),
+    (INFO + b'"info": [' + b"{}," * (WIDTH // 3) + b"{}]}", WIDE),
+], ids=["the whole reply", "one server", "wide properties", "one wide server", "millions of servers"])
+def test_a_deeply_nested_or_wide_reply_is_corrupt_data_and_costs_little_memory(wine, api, client, body, most):
+    """A few kilobytes of gzip that unfold into millions of levels of nesting, or of small values side by side."""
+    stored = client.stored()
+    forget_peak(wine, "api_driver.exe")
+    before = resident_kib(wine, "api_driver.exe")
+    api.script("info", Reply(body=gzip.compress(body), headers={"Content-Encoding": "gzip"}))
+    client.update()
+    failure = client.next("update_failed")
+
+    assert failure["code"] == 48
+    assert failure["text"] == f"API server returned corrupt data (could not be parsed as json): '{body[:256].decode()}...'"
+    assert (peak_kib(wine, "api_driver.exe") - before) * 1024 < most * len(body)
+    status = client.status()
+    assert (status["state"], status["servers"]) == ("ONLINE", ["berlin", "oslo"])
+    assert client.stored() == stored
+
+
 def test_a_reply_with_one_bad_server_brings_the_others(api, client):
     api.servers[1]["status"] = None
     client.update()

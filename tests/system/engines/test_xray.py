@@ -4,7 +4,9 @@ import json
 import struct
 
 from rig.helper_pipe import Command, Kind, text_of
+from rig.helper_service import PROGRAM
 from rig.servers import WebServer, payload
+from rig.usage import forget_peak, peak_kib, resident_kib
 from rig.vpn_servers import XrayServer
 
 DOWNLOAD = 300_000
@@ -34,3 +36,18 @@ def test_what_xray_refuses_fails_the_start_with_its_words(computer):
     assert not computer.succeeds(Command.START_CONFIG)
     assert "carrier-pigeon" in computer.text(Command.GET_LOG)
     computer.assert_nothing_is_left()
+
+
+def test_a_deeply_nested_or_wide_configuration_is_refused_and_costs_the_service_little_memory(wine, computer):
+    """Just under the service's limit on a connection file, nesting that unfolds into millions of levels, or millions
+    of small outbounds side by side."""
+    levels = (8 << 20) - 1024
+    outbounds = ((16 << 20) - 1024) // 3
+    for text, reason in [("[" * levels + "]" * levels, "The Xray configuration is not a JSON object"),
+                         ('{"outbounds": ' + "[" * levels + "]" * levels + "}", "The Xray configuration is nested too deeply"),
+                         ('{"outbounds": [' + "{}," * outbounds + "{}]}", "The Xray configuration is not a JSON object")]:
+        forget_peak(wine, PROGRAM)
+        before = resident_kib(wine, PROGRAM)
+        assert not computer.add(Kind.XRAY, [text])
+        computer.service.wait_for_log(reason)
+        assert (peak_kib(wine, PROGRAM) - before) * 1024 < 6 * len(text)

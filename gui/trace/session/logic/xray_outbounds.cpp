@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/format.h"
+#include "common/json_reading.h"
 #include "gui/settings/json_members.h"
 #include "gui/trace/text/endpoint.h"
 #include "gui/trace/text/scan.h"
@@ -40,7 +41,7 @@ std::string or_else(const std::string& text, const std::string& fallback) {
 
 template <typename Visit>
 void for_each_server_outbound(std::string_view configuration, Visit visit) {
-    const json document = json::parse(configuration, nullptr, false);
+    const json document = common::parse_json(configuration);
     for (const json& outbound : json_elements_at(document, "outbounds")) {
         const std::string protocol = json_text(outbound, "protocol");
         const bool stays_local =

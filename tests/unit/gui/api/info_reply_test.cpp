@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ip_address.h"
+#include "common/json_reading.h"
 #include "common/scope_exit.h"
 #include "common/text.h"
 #include "gui/runtime/product.h"
@@ -244,6 +245,36 @@ TEST_F(Info, TheBuiltInTemplateFillsInUnlessReplaced) {
     EXPECT_EQ(read_changed("", {"/global_properties/x", "[]"}).global_properties.at("forchina"), built_in);
     EXPECT_TRUE(read_changed("", {"/global_properties/forchina", "[]"}).global_properties.at("forchina").empty());
     EXPECT_TRUE(read_changed("", {"/global_properties", "[]"}).global_properties.empty());
+}
+
+// `count` zeros, separated by commas.
+std::string zeros(size_t count) {
+    std::string text;
+    text.reserve(2 * count);
+    for (size_t done = 0; done < count; ++done) text.append(done ? ",0" : "0");
+    return text;
+}
+
+TEST_F(Info, TheFrameAndTheServersShareTheBoundOnTheValuesOfADocument) {
+    constexpr size_t kBound = common::kMostJsonValues;
+    constexpr size_t kEnvelope = 4;  // the reply, its protoversion, its action and its array of servers
+    const std::pair<std::string, bool> members[] = {
+        {R"("x": [)" + zeros(kBound - kEnvelope - 1) + R"(], "info": [])", false},
+        {R"("x": [)" + zeros(kBound - kEnvelope) + R"(], "info": [])", true},
+        {R"("info": [[)" + zeros(kBound - kEnvelope - 1) + "]]", false},
+        {R"("info": [[)" + zeros(kBound - kEnvelope) + "]]", true},
+        {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1003) + "]]", false},
+        {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1002) + "]]", true},
+        {R"("info": [)" + zeros(kBound - kEnvelope + 1) + "]", true},  // refused before any server is read
+        {R"("info": [)" + zeros(kBound + 1) + "]", true},
+    };
+    for (const auto& [text, corrupt] : members) {
+        SCOPED_TRACE(text.substr(0, 40) + " ... " + std::to_string(text.size()));
+        const std::string body = R"({"protoversion": "2017.07", "action": "info", )" + text + "}";
+        const InfoReply reply = parse_info_reply(body, {}, log).value();
+        EXPECT_EQ(reply.error && reply.error->code == 48, corrupt) << outcome(reply.error);
+        EXPECT_TRUE(reply.servers.empty());
+    }
 }
 
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {

@@ -1,3 +1,4 @@
+#include "common/json_reading.h"
 #include "tests/unit/gui/settings/model_fixture.h"
 
 using enum ConnectionType;
@@ -60,7 +61,9 @@ TEST_F(ConfigurationQueriesTest, EachEngineAsksForCredentialsInItsOwnWay) {
 
 TEST_F(ConfigurationQueriesTest, TellsTheAddressFamilies) {
     constexpr AddressFamilies kNeither{}, kV4{true, false}, kV6{false, true}, kBoth{true, true};
-    const std::string deep = std::string(100'000, '[') + R"({"address":"::1"})" + std::string(100'000, ']');
+    const auto nested = [](size_t levels) {
+        return R"({"outbounds":)" + std::string(levels, '[') + R"({"address":"::1"})" + std::string(levels, ']') + "}";
+    };
     const struct {
         ConnectionType type;
         test::Lines properties;
@@ -79,7 +82,8 @@ TEST_F(ConfigurationQueriesTest, TellsTheAddressFamilies) {
         {DNS, {"remote=::1"}, kV4},
         {Xray, {R"(!blob:{"outbounds":[{"a":{"address":"192.0.2.1"}},{"address":"2001:db8::1"}]})"}, kBoth},
         {Xray, {R"(blob:{"address":"192.0.2.1"})"}, kNeither},
-        {Xray, {"blob:{", R"(blob:{"outbounds":)" + deep + "}"}, kV6},
+        {Xray, {"blob:{", "blob:" + nested(common::kDeepestJson - 2)}, kV6},
+        {Xray, {"blob:" + nested(common::kDeepestJson - 1)}, kNeither},  // refused as it is read
     };
     for (const auto& [type, properties, expected] : cases) {
         const auto connection = add_connection(server, type, properties);
@@ -88,6 +92,7 @@ TEST_F(ConfigurationQueriesTest, TellsTheAddressFamilies) {
         EXPECT_EQ(connection->supports_ipv6(), expected.ipv6 || (type != OpenVPN && type != DNS));
     }
     EXPECT_TRUE(test::log_contains("Cannot parse a configuration blob of connection c for its address families: "));
+    EXPECT_TRUE(test::log_contains("for its address families: the JSON text is nested more than 128 levels deep"));
 }
 
 TEST_F(ConfigurationQueriesTest, AnswersAreRememberedUntilTheNextUpdate) {

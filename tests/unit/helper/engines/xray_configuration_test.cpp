@@ -78,6 +78,40 @@ TEST(XrayConfiguration, HostileMembersAreRefused) {
     }
 }
 
+TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfItsOutermostValue) {
+    const std::string deep(1 << 20, '[');
+    const std::pair<std::string, std::string> cases[] = {
+        {deep, "The Xray configuration is not a JSON object"},
+        {"{\"outbounds\": " + deep, "The Xray configuration is nested too deeply"},
+        {"{\"dns\": " + std::string(34, '[') + "1" + std::string(34, ']') + "}",  // read, then screened
+         "The Xray configuration is nested too deeply"},
+    };
+    for (const auto& [file, reason] : cases) {
+        config_contents config;
+        EXPECT_EQ(refusal([&] { read_xray_document(config, read_connection_file(config, file)); }), reason)
+            << file.substr(0, 80);
+    }
+}
+
+TEST(XrayConfiguration, AFileOfMoreValuesThanAConfigurationHoldsIsRefused) {
+    constexpr size_t kFrame = 5;  // the file, its outbounds, the outbound, its protocol and the list below
+    constexpr size_t kBound = 1 << 16;
+    const auto with_list_of = [](size_t count) {
+        std::string zeros;
+        for (size_t done = 0; done < count; ++done) zeros.append(done ? ",0" : "0");
+        return R"({"outbounds": [{"protocol": "freedom"}], "x": [)" + zeros + "]}";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {with_list_of(kBound - kFrame), "The configuration names no server"},  // read, and refused for that
+        {with_list_of(kBound - kFrame + 1), "The Xray configuration is not a JSON object"},
+    };
+    for (const auto& [file, reason] : cases) {
+        config_contents config;
+        EXPECT_EQ(refusal([&] { read_xray_document(config, read_connection_file(config, file)); }), reason)
+            << file.size();
+    }
+}
+
 TEST(XrayStatistics, TakesEveryFormOfTheAnswer) {
     EXPECT_EQ(parse_xray_statistics(R"(a warning
         {"stat": [{"name": "outbound>>>a>>>traffic>>>downlink", "value": "18446744073709551615"},
