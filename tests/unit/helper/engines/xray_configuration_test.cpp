@@ -78,6 +78,20 @@ TEST(XrayConfiguration, HostileMembersAreRefused) {
     }
 }
 
+TEST(XrayConfiguration, OutboundsThatTrafficCanReachKeepTheTagsOfTheirPlaces) {
+    // Only the first, Xray's default, is reached without a tag; a number is used up by each outbound without one.
+    const std::string file = std::string(R"({"outbounds": [{"protocol": "freedom"}, )") + kServer +
+                             R"(, {"protocol": "blackhole"}, {"protocol": "blackhole", "tag": "outbound-4"}, )" +
+                             kServer + "]}";
+    config_contents config;
+    const xray_document document = read_xray_document(config, read_connection_file(config, file));
+    const json written = json::parse(document.json);
+    std::vector<std::string> tags;
+    for (const json& outbound : written["outbounds"]) tags.push_back(text_member(outbound, "tag"));
+    EXPECT_EQ(tags, (std::vector<std::string>{"outbound-1", "outbound-2", "", "outbound-4", "outbound-5"}));
+    EXPECT_EQ(document.outbounds.front().tag, "outbound-2");
+}
+
 TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfItsOutermostValue) {
     const std::string deep(1 << 20, '[');
     const std::pair<std::string, std::string> cases[] = {
