@@ -111,7 +111,8 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     for (const property_line& line : lines) text.append(line.text).append("\n");
     // The parser's words stay unsaid: they quote the input, which holds the user's keys.
     common::JsonReading parsed = common::read_json(text, {.ignore_comments = true});
-    if (parsed.too_deep && parsed.outermost == json::value_t::object) {
+    // Past the bound the text is only checked, which builds nothing, so that a broken one is told as such.
+    if (parsed.too_deep && parsed.outermost == json::value_t::object && json::accept(text, /*ignore_comments=*/true)) {
         give_up("The Xray configuration is nested too deeply");
     }
     json& root = parsed.document;
