@@ -115,7 +115,8 @@ TEST_F(Info, NestingPastTheBoundIsCorruptDataInAServerAsInTheRestOfTheReply) {
         const std::string servers = std::to_string(reply.servers.size()) + " servers";
         EXPECT_EQ(reply.error && reply.servers.empty() ? std::to_string(reply.error->code) : servers, expected) << text;
         if (reply.error) {
-            EXPECT_TRUE(reply.error->text.starts_with("API server returned corrupt data (could not be parsed as json): '"))
+            EXPECT_TRUE(
+                reply.error->text.starts_with("API server returned corrupt data (could not be parsed as json): '"))
                 << reply.error->text;
         }
     }
