@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "common/json_reading.h"
 #include "common/text.h"
@@ -85,19 +86,24 @@ std::vector<host_port> servers_of(const json& outbound) {
     return servers;
 }
 
-// Xray counts only the traffic of outbounds that have a tag. Those that lead to no server go without: a file of
-// millions of empty outbounds would otherwise cost many times its size in tags.
-void tag_server_outbounds(json& outbounds) {
+// Xray counts only the traffic of outbounds that have a tag, and its access log names an outbound by its tag. Without
+// one an outbound is reached only when it comes first, as Xray's default, so the others get a tag only when they lead
+// to a server: a file of millions of empty outbounds would otherwise cost many times its size in tags. Every outbound
+// without a tag uses up a number, so that the tag of each does not depend on what the others lead to.
+void tag_reachable_outbounds(json& outbounds) {
     std::set<std::string> taken;
     for (const json& outbound : outbounds) taken.insert(text_member(outbound, "tag"));
     int number = 1;
+    bool is_first = true;
     for (json& outbound : outbounds) {
         if (!outbound.is_object()) give_up("An outbound of the Xray configuration is not an object");
-        if (servers_of(outbound).empty()) continue;
-        while (text_member(outbound, "tag").empty()) {
-            const std::string tag = "outbound-" + std::to_string(number++);
-            if (!taken.contains(tag)) outbound["tag"] = tag;
-        }
+        const bool is_reachable = std::exchange(is_first, false) || !servers_of(outbound).empty();
+        if (!text_member(outbound, "tag").empty()) continue;
+        std::string tag;
+        do {
+            tag = "outbound-" + std::to_string(number++);
+        } while (taken.contains(tag));
+        if (is_reachable) outbound["tag"] = std::move(tag);
     }
 }
 
@@ -108,14 +114,15 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     for (const property_line& line : lines) text.append(line.text).append("\n");
     // The parser's words stay unsaid: they quote the input, which holds the user's keys.
     common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .most_values = kMostValues});
-    if (parsed.too_deep && parsed.outermost == json::value_t::object) {
+    // Past the bound the text is only checked, which builds nothing, so that a broken one is told as such.
+    if (parsed.too_deep && parsed.outermost == json::value_t::object && json::accept(text, /*ignore_comments=*/true)) {
         give_up("The Xray configuration is nested too deeply");
     }
     json& root = parsed.document;
     if (!root.is_object()) give_up("The Xray configuration is not a JSON object");
     screen(root, 0);
     if (!root["outbounds"].is_array()) give_up("The Xray configuration has no outbounds");
-    tag_server_outbounds(root["outbounds"]);
+    tag_reachable_outbounds(root["outbounds"]);
 
     xray_document document{.json = root.dump()};
     for (const json& outbound : root["outbounds"]) {

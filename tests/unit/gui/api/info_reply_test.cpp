@@ -90,6 +90,38 @@ TEST_F(Info, TheServersAreFoundInAnySpellingAndOnlyInValidJson) {
     }
 }
 
+// `levels` arrays, one inside the other.
+std::string nested(int levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+TEST_F(Info, NestingPastTheBoundIsCorruptDataInAServerAsInTheRestOfTheReply) {
+    constexpr int kBound = common::kDeepestJson;
+    const std::string server = server_json("s").dump();
+    const auto with_member = [&](const std::string& value) {
+        return server.substr(0, server.size() - 1) + R"(, "x": )" + value + "}";
+    };
+    const std::pair<std::string, const char*> members[] = {
+        {R"("info": [)" + with_member(nested(kBound - 1)) + "]", "1 servers"},  // each server is read on its own
+        {R"("info": [)" + with_member(nested(kBound)) + "]", "48"},
+        {R"("x": )" + nested(kBound - 1) + R"(, "info": [)" + server + "]", "1 servers"},
+        {R"("x": )" + nested(kBound) + R"(, "info": [)" + server + "]", "48"},
+        {R"("\u0069nfo": [)" + with_member(nested(kBound - 3)) + "]", "1 servers"},  // read with the reply around it
+        {R"("\u0069nfo": [)" + with_member(nested(kBound - 2)) + "]", "48"},
+    };
+    for (const auto& [text, expected] : members) {
+        const std::string body = R"({"protoversion": "2017.07", "action": "info", )" + text + "}";
+        const InfoReply reply = parse_info_reply(body, {}, log).value();
+        const std::string servers = std::to_string(reply.servers.size()) + " servers";
+        EXPECT_EQ(reply.error && reply.servers.empty() ? std::to_string(reply.error->code) : servers, expected) << text;
+        if (reply.error) {
+            EXPECT_TRUE(
+                reply.error->text.starts_with("API server returned corrupt data (could not be parsed as json): '"))
+                << reply.error->text;
+        }
+    }
+}
+
 TEST_F(Info, EachFaultOfAServerHasItsError) {
     const std::string long_text = text_of_length(31);
     const std::string long_language = R"([{"description": "", "lang": )" + long_text + "}]";

@@ -78,18 +78,37 @@ TEST(XrayConfiguration, HostileMembersAreRefused) {
     }
 }
 
-TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfItsOutermostValue) {
+TEST(XrayConfiguration, OutboundsThatTrafficCanReachKeepTheTagsOfTheirPlaces) {
+    // Only the first, Xray's default, is reached without a tag; a number is used up by each outbound without one.
+    const std::string file = std::string(R"({"outbounds": [{"protocol": "freedom"}, )") + kServer +
+                             R"(, {"protocol": "blackhole"}, {"protocol": "blackhole", "tag": "outbound-4"}, )" +
+                             kServer + "]}";
+    config_contents config;
+    const xray_document document = read_xray_document(config, read_connection_file(config, file));
+    const json written = json::parse(document.json);
+    std::vector<std::string> tags;
+    for (const json& outbound : written["outbounds"]) tags.push_back(text_member(outbound, "tag"));
+    EXPECT_EQ(tags, (std::vector<std::string>{"outbound-1", "outbound-2", "", "outbound-4", "outbound-5"}));
+    EXPECT_EQ(document.outbounds.front().tag, "outbound-2");
+}
+
+TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfWhatTheTextIs) {
     const std::string deep(1 << 20, '[');
+    const std::string closed = deep + std::string(deep.size(), ']');
     const std::pair<std::string, std::string> cases[] = {
+        {closed, "The Xray configuration is not a JSON object"},
         {deep, "The Xray configuration is not a JSON object"},
-        {"{\"outbounds\": " + deep, "The Xray configuration is nested too deeply"},
+        {"{\"outbounds\": " + closed + "}", "The Xray configuration is nested too deeply"},
+        {"{\"outbounds\": " + closed + " /* still JSON */ }", "The Xray configuration is nested too deeply"},
+        {"{\"outbounds\": " + deep, "The Xray configuration is not a JSON object"},  // broken past the bound
+        {"{\"outbounds\": " + closed + "} x", "The Xray configuration is not a JSON object"},
         {"{\"dns\": " + std::string(34, '[') + "1" + std::string(34, ']') + "}",  // read, then screened
          "The Xray configuration is nested too deeply"},
     };
     for (const auto& [file, reason] : cases) {
         config_contents config;
         EXPECT_EQ(refusal([&] { read_xray_document(config, read_connection_file(config, file)); }), reason)
-            << file.substr(0, 80);
+            << file.substr(0, 80) << " ... " << file.substr(file.size() - std::min<size_t>(file.size(), 20));
     }
 }
 
