@@ -1,9 +1,9 @@
 #include "gui/shell/accounts/server_pinger.h"
 
-#include <condition_variable>
 #include <thread>
 
 #include "common/crash_handler.h"
+#include "common/handle.h"
 #include "gui/connection/network_monitor.h"
 #include "gui/helperclient/helper_app.h"
 #include "gui/runtime/logger.h"
@@ -20,15 +20,42 @@ constexpr auto kPauseBetweenSweeps = 2500ms;
 constexpr auto kPingSpacing = 125ms;
 constexpr int kAllLost = 100;
 
-std::jthread ping_thread;
+// Its thread, and the event that tells it to stop. A stop token would not do: a wait on one registers a
+// std::stop_callback, whose destructor waits for the callback that the stopping thread runs, and in the C++ library of
+// our MinGW toolchain, which has no futex to wait on, that wait can miss its wake-up. The quit then hung for good, the
+// ping thread in the callback's destructor and the main thread joining it.
+class PingThread {
+public:
+    ~PingThread() { stop(); }
 
-// False when the thread is to stop.
-bool sleep_until(Clock::time_point time, const std::stop_token& stop) {
-    std::mutex mutex;
-    std::unique_lock lock(mutex);
-    std::condition_variable_any().wait_until(lock, stop, time, [] { return false; });
-    return !stop.stop_requested();
-}
+    void start(void (*body)(const PingThread&)) {
+        if (thread_.joinable()) return;
+        stop_event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this, body] { body(*this); });
+    }
+
+    void ask_to_stop() const {
+        if (stop_event_) SetEvent(stop_event_.get());
+    }
+
+    void stop() {
+        ask_to_stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // False when the thread is to stop.
+    bool sleep_until(Clock::time_point time) const {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(time - Clock::now());
+        return WaitForSingleObject(stop_event_.get(), left.count() > 0 ? static_cast<DWORD>(left.count()) : 0) ==
+               WAIT_TIMEOUT;
+    }
+
+private:
+    common::Handle stop_event_;
+    std::thread thread_;
+};
+
+PingThread ping_thread;
 
 bool is_ping_due(const Server& server) {
     const std::chrono::seconds age((current_time_value() - server.ping_time()) / kTimeValuesPerSecond);
@@ -51,33 +78,33 @@ void ping_server(Server& server) {
                                                                 : static_cast<int>(reply->milliseconds));
 }
 
-void ping_servers_sweep(const std::stop_token& stop) {
+void ping_servers_sweep(const PingThread& thread) {
     Clock::time_point next = Clock::now();
     for (const auto& server : all_active_servers()) {
         if (!is_ping_due(*server)) continue;
-        if (!sleep_until(next, stop) || !NetworkMonitor::instance()->is_internet_available()) return;
+        if (!thread.sleep_until(next) || !NetworkMonitor::instance()->is_internet_available()) return;
         next = Clock::now() + kPingSpacing;
         ping_server(*server);
     }
 }
 
-void ping_thread_main(const std::stop_token& stop) {
+void ping_thread_main(const PingThread& thread) {
     CCrashHandler::install_thread_crash_handlers();
-    while (sleep_until(Clock::now() + kPauseBetweenSweeps, stop)) {
-        if (settings_get_ping_servers_for_reachability()) ping_servers_sweep(stop);
+    while (thread.sleep_until(Clock::now() + kPauseBetweenSweeps)) {
+        if (settings_get_ping_servers_for_reachability()) ping_servers_sweep(thread);
     }
 }
 
 }  // namespace
 
 void start_ping_thread() {
-    if (!ping_thread.joinable()) ping_thread = std::jthread(ping_thread_main);
+    ping_thread.start(ping_thread_main);
 }
 
 void ask_ping_thread_to_stop() {
-    ping_thread.request_stop();
+    ping_thread.ask_to_stop();
 }
 
 void stop_ping_thread() {
-    ping_thread = {};
+    ping_thread.stop();
 }
