@@ -27,6 +27,14 @@ struct GateRow {
     Gate expected;
 };
 
+void expect_gates(const std::vector<GateRow>& rows) {
+    for (const GateRow& row : rows) {
+        GateFacts facts = row.facts;
+        for (const UnderWay& attempt : row.under_way) facts.count(attempt);
+        EXPECT_EQ(pass_gates(facts), row.expected) << row.situation;
+    }
+}
+
 TEST(AttemptGates, EachHoldsBackItsOwnCase) {
     const std::vector<GateRow> rows = {
         {"nothing under way", {.requests = 1, .wanted_here = 1}, {}, Gate::open},
@@ -79,11 +87,7 @@ TEST(AttemptGates, EachHoldsBackItsOwnCase) {
          {{.owned = true, .probe = true, .here = true}},
          Gate::address},
     };
-    for (const GateRow& row : rows) {
-        GateFacts facts = row.facts;
-        for (const UnderWay& attempt : row.under_way) facts.count(attempt);
-        EXPECT_EQ(pass_gates(facts), row.expected) << row.situation;
-    }
+    expect_gates(rows);
 }
 
 TEST(AttemptGates, AttemptsWhoseRequestWasServedOrWentHoldNobodyBack) {
@@ -96,11 +100,7 @@ TEST(AttemptGates, AttemptsWhoseRequestWasServedOrWentHoldNobodyBack) {
          {kLostRace, kOwned, kOwned},
          Gate::pending},
     };
-    for (const GateRow& row : rows) {
-        GateFacts facts = row.facts;
-        for (const UnderWay& attempt : row.under_way) facts.count(attempt);
-        EXPECT_EQ(pass_gates(facts), row.expected) << row.situation;
-    }
+    expect_gates(rows);
 }
 
 // The probe spacing belongs to one wait, which lasts while any request waits at the cap; the request that is let past
