@@ -1,5 +1,6 @@
 #include "gui/shell/accounts/server_pinger.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "common/crash_handler.h"
@@ -20,10 +21,11 @@ constexpr auto kPauseBetweenSweeps = 2500ms;
 constexpr auto kPingSpacing = 125ms;
 constexpr int kAllLost = 100;
 
-// Its thread, and the event that tells it to stop. A stop token would not do: a wait on one registers a
-// std::stop_callback, whose destructor waits for the callback that the stopping thread runs, and in the C++ library of
-// our MinGW toolchain, which has no futex to wait on, that wait can miss its wake-up. The quit then hung for good, the
-// ping thread in the callback's destructor and the main thread joining it.
+// Its thread, and the event that tells it to stop. We keep clear of a stop token: a wait on one registers a
+// std::stop_callback, whose destructor waits while the stopping thread runs the callback. A quit hung for good with the
+// ping thread in that destructor and the main thread joining it. The C++ library of our MinGW toolchain has no futex
+// to wait on there; that its wait missed the wake-up is our reading of the hang, not a proven cause. A kernel event
+// leaves no such doubt.
 class PingThread {
 public:
     ~PingThread() { stop(); }
@@ -43,11 +45,14 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    // False when the thread is to stop.
+    // False when the thread is to stop. A timed wait may end a little before its time-out, so it goes round until the
+    // time has come: pings never start closer together than their spacing.
     bool sleep_until(Clock::time_point time) const {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(time - Clock::now());
-        return WaitForSingleObject(stop_event_.get(), left.count() > 0 ? static_cast<DWORD>(left.count()) : 0) ==
-               WAIT_TIMEOUT;
+        for (;;) {
+            const auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(time - Clock::now()), 0ms);
+            if (WaitForSingleObject(stop_event_.get(), static_cast<DWORD>(left.count())) != WAIT_TIMEOUT) return false;
+            if (left == 0ms || Clock::now() >= time) return true;
+        }
     }
 
 private:
