@@ -1,59 +1,22 @@
 #include "gui/shell/accounts/server_pinger.h"
 
-#include <thread>
-
 #include "common/crash_handler.h"
-#include "common/handle.h"
 #include "gui/connection/network_monitor.h"
 #include "gui/helperclient/helper_app.h"
 #include "gui/runtime/logger.h"
 #include "gui/settings/model/server.h"
 #include "gui/settings/program_settings.h"
 #include "gui/shell/accounts/account_queries.h"
+#include "gui/shell/accounts/ping_thread.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = PingThread::Clock;
 
 constexpr auto kPauseBetweenSweeps = 2500ms;
 constexpr auto kPingSpacing = 125ms;
 constexpr int kAllLost = 100;
-
-// Its thread, and the event that tells it to stop. A stop token would not do: a wait on one registers a
-// std::stop_callback, whose destructor waits for the callback that the stopping thread runs, and in the C++ library of
-// our MinGW toolchain, which has no futex to wait on, that wait can miss its wake-up. The quit then hung for good, the
-// ping thread in the callback's destructor and the main thread joining it.
-class PingThread {
-public:
-    ~PingThread() { stop(); }
-
-    void start(void (*body)(const PingThread&)) {
-        if (thread_.joinable()) return;
-        stop_event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        thread_ = std::thread([this, body] { body(*this); });
-    }
-
-    void ask_to_stop() const {
-        if (stop_event_) SetEvent(stop_event_.get());
-    }
-
-    void stop() {
-        ask_to_stop();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    // False when the thread is to stop.
-    bool sleep_until(Clock::time_point time) const {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(time - Clock::now());
-        return WaitForSingleObject(stop_event_.get(), left.count() > 0 ? static_cast<DWORD>(left.count()) : 0) ==
-               WAIT_TIMEOUT;
-    }
-
-private:
-    common::Handle stop_event_;
-    std::thread thread_;
-};
 
 PingThread ping_thread;
 

@@ -14,10 +14,8 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(places_); }
 
-    // Whether a place was taken within the time; false also once `stop` is set.
-    bool take(const Event& stop, DWORD timeout_ms = INFINITE) const {
-        return wait_for_any({stop.get(), places_.get()}, timeout_ms) == WAIT_OBJECT_0 + 1;
-    }
+    // Waits for a place; false once `stop` is set.
+    bool take(const Event& stop) const { return wait_for_any({stop.get(), places_.get()}) == WAIT_OBJECT_0 + 1; }
 
     void give_back() const { ReleaseSemaphore(places_.get(), 1, nullptr); }
 
