@@ -297,6 +297,7 @@ TEST_F(Info, TheFrameAndTheServersShareTheBoundOnTheValuesOfADocument) {
         {R"("info": [[)" + zeros(kBound - kEnvelope) + "]]", true},
         {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1003) + "]]", false},
         {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1002) + "]]", true},
+        {R"("info": [)" + zeros(kBound - kEnvelope) + "]", false},     // one value left for each server
         {R"("info": [)" + zeros(kBound - kEnvelope + 1) + "]", true},  // refused before any server is read
         {R"("info": [)" + zeros(kBound + 1) + "]", true},
     };
