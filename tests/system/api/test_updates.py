@@ -130,7 +130,7 @@ def test_a_reply_too_large_fails_at_once_and_leaves_the_account_as_it_was(wine, 
 NESTING = 8 << 20
 WIDTH = REPLY_LIMIT - MB
 INFO = b'{"protoversion": "2017.07", "action": "info", '
-DEEP, WIDE = 4, 10  # times the decoded size; a real reply takes about 10 times its size
+DEEP, WIDE = 4, 12  # times the decoded size: a real reply takes about 10, one of empty objects about 9; unbounded, 35
 
 
 @pytest.mark.parametrize("body, most", [
