@@ -63,7 +63,7 @@ private:
     void log_response(const HTTPResponse& response, std::string_view body) const;
     RequestRecord take_record(const HTTPRequest* request, LumrelRequestType type);
     void deliver_reply(LumrelRequestType type, const nlohmann::json& reply);
-    void deliver_info(std::string_view body, RequestRecord record);
+    void deliver_info(std::string_view body, RequestRecord record, const HTTPRequest& request);
     void deliver_error(LumrelRequestType type, const ErrorPtr& error, RequestRecord record);
 
     static constexpr char kRequestTypeKey[] = "requestType";
