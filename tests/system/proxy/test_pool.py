@@ -68,6 +68,43 @@ def test_a_new_wait_at_a_learned_cap_is_not_spaced_out_by_the_refusals_of_an_ear
     assert "Connection cap learned: the remotes refuse more than 2 open" in drovel.log()
 
 
+def test_a_wait_at_the_cap_ends_when_its_last_request_is_served_within_the_cap(world, drovel, authority):
+    echo_server(world, ECHO, 7)
+    server = peers.sirrow_server(world, authority)
+    front = "203.0.113.21"
+    accepted = itertools.count(1)
+    refused = []
+    refusing = [True]
+
+    def full_while_told(client):
+        number = next(accepted)
+        if number > 2 and refusing[0]:
+            refused.append(number)
+            refusing[0] = len(refused) not in (5, 7)  # the earlier wait's last refusal, then the new one's
+            return
+        with socket.create_connection((server.address, server.port)) as upstream:
+            splice(client, upstream)
+
+    TcpServer(world, front, server.port, full_while_told)
+    drovel.start(service(server.uri.replace(f"@{server.address}:", f"@{front}:")))
+    tunnels = [tunnel() for _ in range(2)]
+    with connect() as waiting:
+        waiting.sendall(b"\5\1\0\5\1\0" + socks_address(ECHO, 7) + b"ping")
+        # The refusal that teaches the cap, then four probes 0.5, 1, 2 and 4 s apart: the next would wait 8 s.
+        wait_for(lambda: len(refused) == 5, "four refused probes")
+        refusing[0] = False
+        tunnels.pop(0).close()  # now the waiting request is served within the cap, and nobody waits there
+        assert read_exactly(waiting, 5) == b"\5\0\5\0\0"
+        read_socks_address(waiting)
+        assert read_exactly(waiting, 4) == b"ping"
+
+        # The next request's first two attempts, a raise of the cap after that success or a probe, are refused. A new
+        # wait's probes come 0.5 and 1 s apart; the old one's would come 8 and 16 s apart, past the request's 20 s.
+        refusing[0] = True
+        tunnels.append(tunnel())
+        assert len(refused) == 7
+
+
 def test_attempts_that_lost_their_race_do_not_hold_the_next_request_back(world, drovel):
     echo_server(world, ECHO, 7)
     world.add_name("dual.example", "203.0.113.30", "2001:db8::30")
