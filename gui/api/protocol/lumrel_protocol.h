@@ -28,6 +28,9 @@ public:
     // Either way it cancels the requests and waits for them: never call it on the delegate's queue.
     void set_enabled(bool enabled);
 
+    // Cancels the requests without waiting for them, so it may run anywhere. A reply being read is dropped.
+    void cancel_requests();
+
     // Each ends in one call of the delegate, unless the protocol is disabled or the account has no URL.
     void send_hello();
     void send_login();

@@ -38,13 +38,16 @@ def test_a_reply_of_slow_rules_fails_within_seconds(api, client):
     assert client.status()["servers"] == ["berlin", "oslo"]
 
 
-def test_a_quit_while_the_account_checks_rules_returns_at_once(api, client):
+@pytest.mark.parametrize("stop, ended", [("quit", None), ("logout", "logged_out")])
+def test_stopping_the_account_while_it_checks_rules_returns_at_once(api, client, stop, ended):
     client.set_switch(key="logRawProtocolTransmission", on=True)
     api.script("info", Reply(body=slow_reply(api, 20_000), headers={"Content-Encoding": "gzip"}))
     client.update()
     client.wait_for_log(SLOW["rule"]["expression"])  # the reply arrived, and its reading begins
     started = time.monotonic()
-    client.quit()
+    getattr(client, stop)()
+    if ended:
+        client.next(ended)
 
     assert time.monotonic() - started < 10  # unbounded, 12 minutes
-    assert TOO_COSTLY not in client.log(), "the reading ran into its budget before it saw the quit"
+    assert TOO_COSTLY not in client.log(), "the reading ran into its budget before it saw the stop"
