@@ -16,9 +16,10 @@ namespace {
 
 using nlohmann::json;
 
-// What checking the rules of one reply may cost: under two seconds of matching where a million steps take 35 ms, and
-// room for half a million rules that match at once, more than the reply's bound on values leaves for real ones.
-constexpr uint64_t kRuleCheckSteps = 50'000'000;
+// What checking the rules of one reply may cost: about a second of matching where a million steps take 35 ms, which a
+// loaded machine may stretch several times. That leaves room for 300,000 rules that match in the first attempt, and
+// 27,000 that need the second: twenty times and nearly twice the rules of 5,000 servers' connections with one each.
+constexpr uint64_t kRuleCheckSteps = 30'000'000;
 
 std::vector<int32_t> parse_reachability(const json* thresholds, const ApiLog& log) {
     if (!thresholds || !thresholds->is_array()) return {};
