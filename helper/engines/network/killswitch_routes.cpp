@@ -32,7 +32,9 @@ bool restore_killswitch_routes() {
     const std::string path = killswitch_record_path();
     if (!lumrel_access(path)) return true;
     const std::vector<route> lost = lost_default_routes(read_network_record(path), current_routes());
-    if (!lost.empty()) lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
+    if (!lost.empty()) {
+        lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
+    }
 
     network_record failed;
     std::ranges::copy_if(lost, std::back_inserter(failed.defaults), [](const route& each) { return !put_back(each); });

@@ -27,7 +27,7 @@ struct engine_ops {
     void (*revert_orphaned_system_proxy)(const session_user&) = [](auto&) {};
     void (*clean_up_after_earlier_run)() = [] {};  // when the tmp dir has been set
     void (*restore_orphaned_network_state)() = [] {};
-    bool (*record_killswitch_routes)() = [] { return false; };
+    bool (*record_killswitch_routes)() = [] { return true; };
     bool (*killswitch_routes_are_away)() = [] { return false; };
     bool (*restore_killswitch_routes)() = [] { return true; };
     void (*remove_leftover_tun_dns)() = [] {};

@@ -66,7 +66,7 @@ def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world
 
     world.wine.kill(HALTMERE)
     computer.service.wait_for_log("they stay away until the killswitch is stopped")
-    computer.client.ok(Command.REVERT_DNS)
+    computer.ask(Command.REVERT_DNS)
     computer.ask(Command.STOP_CONFIG)
     computer.ask(Command.REMOVE_CONFIG)
     assert not any(route.startswith("default") for route in computer.routes())
