@@ -121,8 +121,8 @@ bool lumrel_killswitch_active() {
 }
 
 bool lumrel_killswitch_runs() {
-    return running_killswitch().has_value() || find_process_by_image_path(service_folder() + "/" +
-                                                                          std::string(kHaltmereProgram));
+    const std::string installed = service_folder() + "/" + std::string(kHaltmereProgram);
+    return running_killswitch() || find_process_by_image_path(installed);
 }
 
 }  // namespace lumrel
