@@ -27,7 +27,7 @@ engine_ops all_engine_ops() {
     ops.restore_orphaned_network_state = restore_orphaned_network_state;
     ops.record_killswitch_routes = record_killswitch_routes;
     ops.killswitch_routes_are_away = killswitch_routes_are_away;
-    ops.restore_killswitch_routes = restore_killswitch_routes;
+    ops.restore_after_killswitch = restore_after_killswitch;
     ops.remove_leftover_tun_dns = remove_leftover_tun_dns;
     ops.drovel_force_shutdown = drovel_force_shutdown;
     ops.openvpn_management_pid_matches = openvpn_management_pid_matches;

@@ -68,6 +68,13 @@ void restore_killswitch_leftovers() {
 
 }  // namespace
 
+bool restore_after_killswitch() {
+    const bool restored = restore_killswitch_routes();
+    // A teardown while it ran has left TUN mode's defaults to a later restore, since it had taken them away too.
+    if (running_config_count() == 0 && tun_mode_is_over()) restore_orphaned_routes();
+    return restored;
+}
+
 void clear_the_way() {
     stop_orphaned_engines();
     remove_leftover_engine_files();

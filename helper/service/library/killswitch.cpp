@@ -113,7 +113,7 @@ bool lumrel_start_killswitch() {
 bool lumrel_stop_killswitch() {
     if (const std::optional<DWORD> pid = running_killswitch(); pid && !stop_killswitch(*pid)) return false;
     // It may have been ended before it could put them back itself.
-    return engines().restore_killswitch_routes();
+    return engines().restore_after_killswitch();
 }
 
 bool lumrel_killswitch_active() {
