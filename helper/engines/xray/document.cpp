@@ -118,7 +118,8 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     // Past a bound the text is only checked, which builds nothing, so that a broken one is told as such.
     const bool past_bound = parsed.too_deep || parsed.too_many_values;
     if (past_bound && parsed.outermost == json::value_t::object && json::accept(text, /*ignore_comments=*/true)) {
-        give_up(parsed.too_deep ? "The Xray configuration is nested too deeply" : "The Xray configuration has too many values");
+        give_up(parsed.too_deep ? "The Xray configuration is nested too deeply"
+                                : "The Xray configuration has too many values");
     }
     json& root = parsed.document;
     if (!root.is_object()) give_up("The Xray configuration is not a JSON object");

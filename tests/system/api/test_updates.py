@@ -133,6 +133,9 @@ def values_in(document):
     return 1 + sum(map(values_in, members))
 
 
+LARGE_ACCOUNT = 300  # seconds: such an update took 40 s under Wine on a busy machine, and over 60 on a busier one
+
+
 def test_an_account_at_the_bounds_of_a_reply_holds_every_server_after_a_restart(api, client, start_client):
     """As many servers of one connection each as the size bound lets in; their stored form holds more values still."""
     connection = api.servers[0]["connections"][0]
@@ -142,14 +145,14 @@ def test_an_account_at_the_bounds_of_a_reply_holds_every_server_after_a_restart(
     reply = envelope("info", info=api.servers, **api.info).body
     assert 3_000_000 < values_in(reply) < 3_500_000  # the reply's bound on values
     client.update()
-    client.next("updated")
+    client.next("updated", timeout=LARGE_ACCOUNT)
     assert len(client.status()["servers"]) == len(ids)
     client.exit()
 
     api.go_down()
     again = start_client()
     again.restore()
-    again.next("login_failed", hurry=True)
+    again.next("login_failed", hurry=True, timeout=LARGE_ACCOUNT)
     assert again.status()["servers"] == ids
     assert "unreadable" not in again.log()
 
