@@ -105,6 +105,9 @@ int wmain(int argc, wchar_t** argv) {
         if (held.size() > kConnectionsHeld) held.pop_front();
         if (made == kConnectionsHeld) say("flooding");
     }
+    if (mode == L"spawning") {
+        for (const common::Handle& child : held) WaitForSingleObject(child.get(), INFINITE);  // their lines come first
+    }
     say("made " + std::to_string(made) + " connections");
     return 0;
 }

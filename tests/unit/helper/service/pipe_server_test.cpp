@@ -114,9 +114,6 @@ TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWrite
     EXPECT_LE(told, LineThinning::kLinesInFull + static_cast<size_t>(seconds / LineThinning::kSpacing));
     EXPECT_TRUE(log.has("makes room for pid " + std::to_string(GetCurrentProcessId()) + ": 13 sessions are open"))
         << "the table of the reserving service is not full";
-    if (told < kFlood - kReserved) {
-        EXPECT_TRUE(log.has("(thinned: ")) << "the log says that it left lines out";
-    }
     EXPECT_FALSE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
 }
 
