@@ -27,7 +27,7 @@ constexpr DWORD kVersionReplySize = 20 + 8;
 // A VERSION request of the first protocol: fixed messages of 255 bytes.
 constexpr char kOldVersionRequest[255] = {1, 1};
 
-constexpr size_t kProcessesAtOnce = 4;
+constexpr size_t kProcessesAtOnce = 8;
 
 void say(const std::string& text) {
     common::write_all(GetStdHandle(STD_OUTPUT_HANDLE), text + "\n");
