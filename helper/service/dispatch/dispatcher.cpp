@@ -81,13 +81,13 @@ std::optional<Reply> Dispatcher::refusal_of(const Request& request) const {
 
     const auto expected_size = static_cast<uint32_t>(ipc::request_payload_size(request.command));
     if (request.payload.size() != expected_size) {
-        log("session %u: %s (%u) refused: payload of %zu bytes, expected %u", session.number(), name,
-            static_cast<unsigned>(request.command), request.payload.size(), expected_size);
+        log_for(session.client_kind(), "session %u: %s (%u) refused: payload of %zu bytes, expected %u",
+                session.number(), name, static_cast<unsigned>(request.command), request.payload.size(), expected_size);
         return Reply{HelperStatus::bad_request};
     }
     if (peer_auth_required(auth_.get_peer_identity().enabled, request.command) &&
         session.peer_verdict != ipc::PeerAuthReason::none) {
-        log("session %u: refused %s from an unauthorized client", session.number(), name);
+        log_for(Client::stranger, "session %u: refused %s from an unauthorized client", session.number(), name);
         return Reply{HelperStatus::unauthorized, ipc::encode_payload(*session.peer_verdict)};
     }
     if (command_is_gated(request.command) && !library_.caller_is_owner(session)) return Reply{HelperStatus::busy};

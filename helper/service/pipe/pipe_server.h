@@ -48,8 +48,7 @@ private:
     // The session's record holds a place of `room_`, taken by the caller, until it ends.
     bool start_session_in_place(common::Handle connected_instance);
     bool add_to_table(const SessionPtr& session);
-    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open,
-                              std::optional<uint64_t> strangers_in_a_row);
+    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open);
     void remove_from_table(const SessionPtr& session);
     bool start_threads(const SessionPtr& session);
 
@@ -61,8 +60,7 @@ private:
     std::atomic<long> live_sessions_ = 0;  // also those that only a worker still holds
     const SessionRoom room_{static_cast<long>(kMaxLiveSessions)};
     mutable std::mutex table_mutex_;
-    std::vector<SessionPtr> table_;    // the oldest first
-    uint64_t strangers_in_a_row_ = 0;  // that made room for strangers
+    std::vector<SessionPtr> table_;  // the oldest first
 };
 
 }  // namespace helper

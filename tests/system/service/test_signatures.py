@@ -17,6 +17,11 @@ FLOOD_SECONDS = 120
 FLOOD_CONNECTIONS = 1_000_000
 # The service's peak memory under a flood: about 170 MB are measured, with every session record that it lets live.
 CLOSING_SESSIONS_KIB = 500 * 1024
+# Strangers that flood this long add at most this many lines: the first few in full, then one a second. Each flood
+# makes more connections than that, and each of its connections once wrote a line or two.
+STRANGERS_SECONDS = 20
+STRANGERS_LINES = 100
+STRANGERS_CONNECTIONS = STRANGERS_LINES
 
 
 @pytest.fixture
@@ -84,7 +89,7 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     assert held[0].is_closed_by_service()
     assert f"(pid {held[0].pid}) makes room for pid {newcomers[3].pid}" in helper.log()
     assert all(stranger.is_closed_by_service() for stranger in held)
-    assert helper.log().count("closed: quiet, and no request accepted") == 11
+    assert "closed: quiet, and no request accepted" in helper.log()  # of 11, as many as the thinning of strangers lets
     assert all(client.ok(Command.VERSION) for client in [owner, *newcomers]), "accepted sessions may be quiet"
 
 @pytest.mark.parametrize("mode", ["quiet", "asking"])
@@ -107,4 +112,30 @@ def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out
     # Closing sessions that piled up without bound held gigabytes; those that the service lets live hold far less.
     assert peak_kib(wine, PROGRAM) < CLOSING_SESSIONS_KIB
     flood.stop()
+    assert owner.ok(Command.VERSION)
+
+
+def connections_made(flood):
+    return int(flood.output().split("made ")[-1].split()[0])
+
+
+# Shapes of flood whose every connection once wrote a line or two to the log, each flushed to disk: one program that
+# asks VERSION, reads the answer and closes; sixteen that send nothing; four that send a whole message of the first
+# protocol and never read; one that makes each connection in a new process.
+@pytest.mark.parametrize("mode, programs", [("reading", 1), ("quiet", 16), ("old", 4), ("spawning", 1)])
+def test_strangers_cannot_fill_the_log(world, wine, authority, mode, programs):
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    owner = helper.start().claim(sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe"))
+    before = len(helper.log().splitlines())
+
+    floods = [wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, STRANGERS_SECONDS) for _ in range(programs)]
+    for flood in floods:
+        flood.wait(timeout=STRANGERS_SECONDS + 60)
+    made = sum(map(connections_made, floods))
+    added = helper.log().splitlines()[before:]
+    assert made >= STRANGERS_CONNECTIONS, "the flood flooded"
+    assert len(added) < STRANGERS_LINES, f"{len(added)} lines for {made} connections, the last: {added[-3:]}"
+    assert any("(thinned: " in line for line in added), "the log says that it left lines out"
     assert owner.ok(Command.VERSION)
