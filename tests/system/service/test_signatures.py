@@ -6,9 +6,9 @@ import pytest
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
-from rig.helper_service import PROGRAM, HelperService, sign
+from rig.helper_service import PROGRAM, SERVICE, HelperService, sign
 from rig.paths import built
-from rig.usage import peak_kib
+from rig.usage import peak_kib, thread_count
 
 OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
 
@@ -17,6 +17,12 @@ FLOOD_SECONDS = 120
 FLOOD_CONNECTIONS = 1_000_000
 # The service's peak memory under a flood: about 170 MB are measured, with every session record that it lets live.
 CLOSING_SESSIONS_KIB = 500 * 1024
+# What the release checklist asks of the service on Windows, whatever local programs do.
+MOST_THREADS = 250
+MOST_KIB = 300 * 1024
+# How long the GUI waits for a busy pipe.
+GUI_PATIENCE = 3
+STOP_SECONDS = 10
 
 
 @pytest.fixture
@@ -108,3 +114,43 @@ def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out
     assert peak_kib(wine, PROGRAM) < CLOSING_SESSIONS_KIB
     flood.stop()
     assert owner.ok(Command.VERSION)
+
+
+def served_at_once(helper, program, count):
+    clients = [helper.connect(program, GUI_PATIENCE) for _ in range(count)]
+    served = sum(client.status(Command.GET_OWNER) == Status.OK for client in clients)
+    for client in clients:
+        client.close()
+    return served
+
+
+@pytest.mark.parametrize("programs", [1, 16])
+def test_programs_that_write_requests_and_never_read_leave_the_service_whole(world, wine, authority, programs):
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    owner = helper.start().claim(trusted)
+    before = served_at_once(helper, trusted, 8)
+    floods = [wine.spawn(built("pipe_flood.exe"), "burst", FLOOD_CONNECTIONS, FLOOD_SECONDS) for _ in range(programs)]
+    for flood in floods:
+        flood.wait_for_output("flooding")
+
+    most_threads = 0
+    for _ in range(5):
+        client = helper.connect(trusted, GUI_PATIENCE)  # the GUI gives up on a pipe busy for longer
+        assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
+        client.close()
+        most_threads = max(most_threads, thread_count(wine, PROGRAM))
+    assert all(flood.poll() is None for flood in floods), "the flood went on throughout"
+    assert most_threads < MOST_THREADS
+    assert peak_kib(wine, PROGRAM) < MOST_KIB
+    for flood in floods:
+        flood.stop()
+
+    assert owner.ok(Command.VERSION) and "disconnected; resetting" not in helper.log(), "the owner keeps its session"
+    assert served_at_once(helper, trusted, 8) == before == 8, "no place stays taken"
+    stopping = time.monotonic()
+    assert helper.wine.run("net", "stop", SERVICE).returncode == 0
+    assert time.monotonic() - stopping < STOP_SECONDS
+    assert "still busy" not in helper.log()
