@@ -39,22 +39,25 @@ void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::Fram
         session->mark_accepted();
     }
 
-    const auto work = std::make_shared<WorkerRequest>(session, header, std::move(payload));
-    const Request request{work->command(), work->payload, *session, library_, auth_};
-    if (std::optional<Reply> refusal = refusal_of(request)) return send_reply(*work, *refusal);
-    if (work->command() == ipc::HelperCommand::version) return send_reply(*work, run_handler(request));
-
-    if (!session->in_flight().register_request({header.request_id, work->command(), work->config_name()})) {
+    const std::shared_ptr<WorkerRequest> work(new WorkerRequest{session, header, std::move(payload)});
+    InFlightTable& in_flight = session->in_flight();
+    if (!in_flight.register_request({header.request_id, work->command(), work->config_name()})) {
         log("session %u: request %u (%s) refused: duplicate id or too many requests in flight", session->number(),
             header.request_id, work->command_name());
         session->send_reply_frame(header, HelperStatus::bad_request);
         return;
     }
+    const auto answer_here = [&](const Reply& reply) {
+        in_flight.unregister_request(header.request_id);
+        in_flight.worker_ended();
+        send_reply(*work, reply);
+    };
+    const Request request{work->command(), work->payload, *session, library_, auth_};
+    if (std::optional<Reply> refusal = refusal_of(request)) return answer_here(*refusal);
+    if (work->command() == ipc::HelperCommand::version) return answer_here(run_handler(request));
     if (!start_worker(work)) {
         log("session %u: cannot start a worker for %s: %lu", session->number(), work->command_name(), GetLastError());
-        session->in_flight().unregister_request(header.request_id);
-        session->in_flight().worker_ended();
-        session->send_reply_frame(header, HelperStatus::error);
+        answer_here({HelperStatus::error});
     }
 }
 

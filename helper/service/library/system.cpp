@@ -3,7 +3,6 @@
 #include <ntsecapi.h>
 #include <process.h>
 
-
 #include "common/crash_handler.h"
 #include "helper/service/library/log.h"
 

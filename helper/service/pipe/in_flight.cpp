@@ -7,7 +7,8 @@ namespace helper {
 
 bool InFlightTable::register_request(InFlightRequest request) {
     const std::lock_guard lock(mutex_);
-    if (requests_.size() + ending_ >= kCapacity || std::ranges::count(requests_, request.id, &InFlightRequest::id) != 0) {
+    if (requests_.size() + ending_ >= kCapacity ||
+        std::ranges::count(requests_, request.id, &InFlightRequest::id) != 0) {
         return false;
     }
     requests_.push_back(std::move(request));

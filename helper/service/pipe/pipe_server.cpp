@@ -25,10 +25,7 @@ common::Handle create_instance(const Event& stop) {
 }  // namespace
 
 PipeServer::PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits, size_t reserved)
-    : callbacks_(std::move(callbacks)),
-      stop_(stop),
-      limits_(limits),
-      reserved_(reserved) {
+    : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits), reserved_(reserved) {
     if (!room_) log("cannot create the count of session records (%lu); the helper cannot serve", GetLastError());
 }
 

@@ -1,6 +1,6 @@
 // Joins its standard input and output to a named pipe, byte for byte, so that a test outside Wine can be the client.
 // Once connected it writes its process id as four bytes. It ends when either side closes. Given a patience in ms it
-// opens the pipe as the GUI does: it waits that long for a busy pipe, and else ends with Windows' error, saying nothing.
+// opens the pipe as the GUI does: it waits that long for a busy pipe, else it ends with Windows' error, saying nothing.
 //     pipe_relay.exe PIPE [PATIENCE]
 #include <string>
 #include <thread>
@@ -63,8 +63,8 @@ void copy_to_output(HANDLE pipe) {
 }  // namespace
 
 int wmain(int count, wchar_t** arguments) {
-    const HANDLE pipe = count > 2 ? connect_within(arguments[1], std::stoul(arguments[2]))
-                                  : connect_when_there(arguments[1]);
+    const HANDLE pipe =
+        count > 2 ? connect_within(arguments[1], std::stoul(arguments[2])) : connect_when_there(arguments[1]);
     const DWORD pid = GetCurrentProcessId();
     common::write_all(GetStdHandle(STD_OUTPUT_HANDLE), {reinterpret_cast<const char*>(&pid), sizeof pid});
     std::thread(copy_input_to, pipe).detach();

@@ -32,6 +32,15 @@ def authority(world):
     return made
 
 
+def signed_service(world, wine, authority):
+    """A running service, a signed client in its folder, and a session of that client that owns the library."""
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    return helper, trusted, helper.start().claim(trusted)
+
+
 def tamper_with(program):
     program.write_bytes(program.read_bytes().replace(b"This program", b"That program", 1))
     return program
@@ -71,11 +80,7 @@ def test_a_service_with_a_broken_signature_serves_nobody(world, wine, authority)
 
 
 def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authority):
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    owner = helper.start().claim(trusted)
+    helper, trusted, owner = signed_service(world, wine, authority)
     strangers = [helper.connect() for _ in range(15)]
     held = strangers[3:]
     for stranger in reversed(held):  # the oldest, which is to make room, is the last to fall quiet
@@ -93,13 +98,10 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     assert helper.log().count("closed: quiet, and no request accepted") == 11
     assert all(client.ok(Command.VERSION) for client in [owner, *newcomers]), "accepted sessions may be quiet"
 
+
 @pytest.mark.parametrize("mode", ["quiet", "asking"])
 def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    owner = helper.start().claim(trusted)
+    helper, trusted, owner = signed_service(world, wine, authority)
     flood = wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS)
     flood.wait_for_output("flooding")
 
@@ -126,11 +128,7 @@ def served_at_once(helper, program, count):
 
 @pytest.mark.parametrize("programs", [1, 16])
 def test_programs_that_write_requests_and_never_read_leave_the_service_whole(world, wine, authority, programs):
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    owner = helper.start().claim(trusted)
+    helper, trusted, owner = signed_service(world, wine, authority)
     before = served_at_once(helper, trusted, 8)
     floods = [wine.spawn(built("pipe_flood.exe"), "burst", FLOOD_CONNECTIONS, FLOOD_SECONDS) for _ in range(programs)]
     for flood in floods:

@@ -105,8 +105,8 @@ TEST_F(Dispatch, AnswersWhatNeedsNoWorkerWithoutOne) {
     accepted->peer_verdict = ipc::PeerAuthReason::none;
     const auto answer = [&](const SessionPtr& session, HelperCommand command, size_t size) {
         const auto type = static_cast<uint8_t>(command);
-        without_workers.start_request_worker(
-            session, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0), ipc::Bytes(size));
+        without_workers.start_request_worker(session, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0),
+                                             ipc::Bytes(size));
         return ipc::HelperStatus{session->output().take()->at(offsetof(ipc::FrameHeader, status))};
     };
     const auto size_of = [](HelperCommand command) { return ipc::request_payload_size(command); };
