@@ -136,8 +136,10 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
 
     most_threads = 0
     for _ in range(5):
+        connecting = time.monotonic()
         client = helper.connect(trusted, GUI_PATIENCE)  # the GUI gives up on a pipe busy for longer
         assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
+        assert time.monotonic() - connecting < GUI_PATIENCE, "within the GUI's patience: about 0.3 s are measured"
         client.close()
         most_threads = max(most_threads, thread_count(wine, PROGRAM))
     assert all(flood.poll() is None for flood in floods), "the flood went on throughout"
