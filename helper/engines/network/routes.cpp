@@ -65,9 +65,10 @@ std::optional<default_path> find_default_path(bool is_v6, uint32_t interface_ind
     return default_path{route_of(best), address_of(source, is_v6)};
 }
 
+// A route that its engine has removed already, as OpenVPN does when it ends in good order, is no failure.
 void remove_route(const route& removed) {
     const MIB_IPFORWARD_ROW2 row = row_of(removed);
-    if (const DWORD error = DeleteIpForwardEntry2(&row); error != NO_ERROR) {
+    if (const DWORD error = DeleteIpForwardEntry2(&row); error != NO_ERROR && error != ERROR_NOT_FOUND) {
         lumrel_log(kOrdinary, "Failed to remove the route to %s: %lu", removed.destination.text().c_str(), error);
     }
 }
@@ -88,6 +89,12 @@ void put_back(const route& lost) {
 
 bool write_record(const network_record& record) {
     return lumrel_write_file(network_record_path(), network_record_text(record), file_readers::all_users);
+}
+
+std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) {
+    std::vector<common::IpRange> hosts(servers.size());
+    std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
+    return hosts;
 }
 
 }  // namespace
@@ -127,11 +134,14 @@ bool add_route(const route& added) {
 }
 
 void add_host_routes(const std::vector<IpAddress>& servers) {
-    std::vector<common::IpRange> hosts(servers.size());
-    std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
-    const std::vector<route> planned = plan_uplink_routes(hosts, 0);
+    const std::vector<route> planned = plan_uplink_routes(host_ranges(servers), 0);
     if (planned.empty() || !record_network_state({.added = planned})) return;
     for (const route& each : planned) add_route(each);
+}
+
+void record_new_host_routes(const std::vector<IpAddress>& servers, route_table before) {
+    const std::vector<route> taken = new_host_routes(host_ranges(servers), before, current_routes());
+    if (!taken.empty()) record_network_state({.added = taken});
 }
 
 std::string network_record_path() {

@@ -23,6 +23,10 @@ bool add_route(const route& added);
 // Keeps the servers reachable when the kill switch takes the default routes away.
 void add_host_routes(const std::vector<common::IpAddress>& servers);
 
+// Records the host routes to the servers that `before` lacked, whoever added them, so that they go with the
+// connection; a route that was there before it started is never taken.
+void record_new_host_routes(const std::vector<common::IpAddress>& servers, route_table before);
+
 std::string network_record_path();
 
 // Adds to what is recorded already.

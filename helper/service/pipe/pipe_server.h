@@ -59,8 +59,7 @@ private:
     bool start_session_in_place(common::Handle connected_instance);
     bool counts_against_strangers(const SessionPtr& session);
     bool add_to_table(const SessionPtr& session);
-    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open,
-                              std::optional<uint64_t> strangers_in_a_row);
+    static void log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open);
     void remove_from_table(const SessionPtr& session);
     bool start_threads(const SessionPtr& session);
 
@@ -71,11 +70,9 @@ private:
     std::atomic<uint32_t> last_session_number_ = 0;
     std::atomic<long> live_sessions_ = 0;  // also those that only a worker still holds
     std::atomic<long> live_strangers_ = 0;
-    std::atomic<uint64_t> strangers_turned_away_ = 0;
     const SessionRoom room_{static_cast<long>(kMaxLiveSessions)};
     mutable std::mutex table_mutex_;
-    std::vector<SessionPtr> table_;    // the oldest first
-    uint64_t strangers_in_a_row_ = 0;  // that made room for strangers
+    std::vector<SessionPtr> table_;  // the oldest first
 };
 
 }  // namespace helper

@@ -23,6 +23,11 @@ MOST_KIB = 300 * 1024
 # How long the GUI waits for a busy pipe.
 GUI_PATIENCE = 3
 STOP_SECONDS = 10
+# Strangers that flood this long add at most this many lines: the first few in full, then one a second. Each flood
+# makes more connections than that, and each of its connections once wrote a line or two.
+STRANGERS_SECONDS = 20
+STRANGERS_LINES = 100
+STRANGERS_CONNECTIONS = STRANGERS_LINES
 
 
 @pytest.fixture
@@ -95,7 +100,7 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     assert held[0].is_closed_by_service()
     assert f"(pid {held[0].pid}) makes room for pid {newcomers[3].pid}" in helper.log()
     assert all(stranger.is_closed_by_service() for stranger in held)
-    assert helper.log().count("closed: quiet, and no request accepted") == 11
+    assert "closed: quiet, and no request accepted" in helper.log()  # of 11, as many as the thinning of strangers lets
     assert all(client.ok(Command.VERSION) for client in [owner, *newcomers]), "accepted sessions may be quiet"
 
 
@@ -154,3 +159,24 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
     assert helper.wine.run("net", "stop", SERVICE).returncode == 0
     assert time.monotonic() - stopping < STOP_SECONDS
     assert "still busy" not in helper.log()
+def connections_made(flood):
+    return int(flood.output().split("made ")[-1].split()[0])
+
+
+# Shapes of flood whose every connection once wrote a line or two to the log, each flushed to disk: one program that
+# asks VERSION, reads the answer and closes; sixteen that send nothing; four that send a whole message of the first
+# protocol and never read; one that makes each connection in a new process.
+@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1)])
+def test_strangers_cannot_fill_the_log(world, wine, authority, mode, programs):
+    helper, _, owner = signed_service(world, wine, authority)
+    before = len(helper.log().splitlines())
+
+    floods = [wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, STRANGERS_SECONDS) for _ in range(programs)]
+    for flood in floods:
+        flood.wait(timeout=STRANGERS_SECONDS + 60)
+    made = sum(map(connections_made, floods))
+    added = helper.log().splitlines()[before:]
+    assert made >= STRANGERS_CONNECTIONS, "the flood flooded"
+    assert len(added) < STRANGERS_LINES, f"{len(added)} lines for {made} connections, the last: {added[-3:]}"
+    assert any("(thinned: " in line for line in added), "the log says that it left lines out"
+    assert owner.ok(Command.VERSION)

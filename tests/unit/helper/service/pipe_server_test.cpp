@@ -97,6 +97,7 @@ TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWrite
     constexpr size_t kFlood = 100;
     accepted_sessions = 1;
     connect({}, kReserved);
+    const auto flooding = LineThinning::Clock::now();
     while (others.size() < kFlood) ASSERT_TRUE(connect_another());
     EXPECT_EQ(server->session_count(), 1 + PipeServer::kMaxSessions - kReserved) << "the reserved slots stay free";
 
@@ -108,8 +109,9 @@ TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWrite
 
     EXPECT_TRUE(server->close_all_sessions(60s));
     const std::string text = log.text();
-    EXPECT_EQ(occurrences(text, "makes room for"), kStrangersLoggedInFull);
-    EXPECT_EQ(occurrences(text, "closed: made room for another client"), kStrangersLoggedInFull);
+    const size_t told = occurrences(text, "makes room for") + occurrences(text, "closed: made room for another client");
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(LineThinning::Clock::now() - flooding);
+    EXPECT_LE(told, LineThinning::kLinesInFull + static_cast<size_t>(seconds / LineThinning::kSpacing));
     EXPECT_TRUE(log.has("makes room for pid " + std::to_string(GetCurrentProcessId()) + ": 13 sessions are open"))
         << "the table of the reserving service is not full";
     EXPECT_FALSE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
