@@ -167,7 +167,7 @@ protected:
                                            .on_cancel = [](auto&, auto&) {},
                                            .on_disconnect = [](auto&) {}},
                        stop);
-        accepter = std::thread([this] { server->accept_helper_pipe({}); });
+        accepter = std::thread([this] { server->accept_helper_pipe({}, connected); });
     }
 
     ~PipeServerRoomTest() override {
@@ -204,6 +204,7 @@ protected:
 
     CapturedLog log;
     Event stop;
+    Event connected;
     std::mutex held_mutex;
     std::vector<SessionPtr> held;
     std::optional<PipeServer> server;
@@ -213,11 +214,12 @@ protected:
 
 TEST_F(PipeServerRoomTest, ConnectsNoClientWhileTooManySessionRecordsLive) {
     fill_the_room();
-    ask();
     Sleep(500);
-    EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions) << "nobody reads the newcomer's request";
+    EXPECT_FALSE(open_client()) << "no instance waits for a place, nor takes a client that nobody serves";
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_PIPE_BUSY});
 
     release();
+    ask();
     const lumrel::stopwatch released;
     while (held_count() == 0 && released.remaining(60s) > 0) Sleep(5);
     EXPECT_EQ(held_count(), 1u) << "the newcomer's session starts once the old records have ended";
@@ -225,7 +227,6 @@ TEST_F(PipeServerRoomTest, ConnectsNoClientWhileTooManySessionRecordsLive) {
 
 TEST_F(PipeServerRoomTest, StopsWhileItWaitsForRoom) {
     fill_the_room();
-    ask();
     stop.set();
     accepter.join();
     EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions);
