@@ -47,14 +47,18 @@ class HelperPipe:
     A payload is bytes, a configuration's name (str), a Path of this world, or a number.
     """
 
-    def __init__(self, wine, program=None):
+    def __init__(self, wine, program=None, patience=None):
+        """With a patience in seconds it opens the pipe as the GUI does, waiting no longer for a busy pipe."""
         self._wine = wine
-        self._relay = wine.spawn(program or built("pipe_relay.exe"), PIPE_NAME, stdin=subprocess.PIPE,
+        patience_ms = [] if patience is None else [str(int(patience * 1000))]
+        self._relay = wine.spawn(program or built("pipe_relay.exe"), PIPE_NAME, *patience_ms, stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, bufsize=0)
         self._ids = itertools.count(1)
         self._replies = {}
         self._events = collections.deque()
-        self.pid = int.from_bytes(self.read(4), "little")
+        if len(pid := self.read(4)) < 4:
+            raise ConnectionError(f"the pipe did not open: error {self._relay.wait()}")
+        self.pid = int.from_bytes(pid, "little")
 
     def call(self, command, payload=b""):
         return self.reply(self.send(command, payload))

@@ -52,8 +52,8 @@ class HelperService:
         """Ends the service as a crash would."""
         self.wine.kill(PROGRAM)
 
-    def connect(self, program=None):
-        return HelperPipe(self.wine, program)
+    def connect(self, program=None, patience=None):
+        return HelperPipe(self.wine, program, patience)
 
     def claim(self, program=None):
         """A new client that owns the library, which logs verbosely to `log_file` and works in `tmp_dir`."""

@@ -26,6 +26,11 @@ def resident_kib(wine, name):
     return int(_facts_of(wine, name, "status").partition("VmRSS:")[2].split()[0])
 
 
+def thread_count(wine, name):
+    """Its threads as Linux counts them: each of Windows' and a few of Wine's own."""
+    return int(_facts_of(wine, name, "status").partition("Threads:")[2].split()[0])
+
+
 def forget_peak(wine, name):
     """From now on `peak_kib` counts from what it holds now."""
     (pid,) = wine.process_ids(name)

@@ -1,5 +1,6 @@
 #include "gui/settings/store/json_buffer.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "common/json_reading.h"
@@ -11,6 +12,10 @@ namespace {
 
 // The library copies and writes with recursion.
 constexpr int kDepthLimit = 100;
+// No bound on the values: the files are the store's own, and whatever it wrote must be read back. The stored form of
+// an account holds more values than the reply that it came from (about 1.6 times, for the bench's servers), so any
+// bound below the file's size would lose an account that the client accepted. Their size bounds what they cost.
+constexpr std::size_t kAnyNumberOfValues = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
@@ -19,7 +24,7 @@ std::optional<json> parse_json_buffer(std::span<const uint8_t> bytes) {
     while (text.ends_with('\0')) text.remove_suffix(1);
     if (text.find('\0') != std::string_view::npos) return std::nullopt;  // the library takes it for the end
 
-    json document = common::parse_json(text, {.deepest = kDepthLimit});
+    json document = common::parse_json(text, {.deepest = kDepthLimit, .most_values = kAnyNumberOfValues});
     if (document.is_discarded()) return std::nullopt;
     return std::make_optional(std::move(document));
 }

@@ -20,10 +20,14 @@ public:
 
     ~PingThread() { stop(); }
 
-    void start(void (*body)(const PingThread&)) {
-        if (thread_.joinable()) return;
+    // False, with GetLastError telling why, when the event cannot be had: no thread then runs, since it could be
+    // neither paced nor stopped. While a thread runs this does nothing.
+    bool start(void (*body)(const PingThread&)) {
+        if (thread_.joinable()) return true;
         stop_event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!stop_event_) return false;
         thread_ = std::thread([this, body] { body(*this); });
+        return true;
     }
 
     void ask_to_stop() const {

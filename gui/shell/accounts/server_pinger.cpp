@@ -60,8 +60,12 @@ void ping_thread_main(const PingThread& thread) {
 
 }  // namespace
 
+// Without its thread the servers show no ping times; the rest of the program goes on as before.
 void start_ping_thread() {
-    ping_thread.start(ping_thread_main);
+    if (!ping_thread.start(ping_thread_main)) {
+        Logger::print(L"Cannot create the event of the server-ping thread (error %lu); servers are not pinged",
+                      GetLastError());
+    }
 }
 
 void ask_ping_thread_to_stop() {

@@ -88,6 +88,13 @@ bool depends_on_catch_all(const common::IpRange& range, route_table table) {
     return !range.address.is_loopback() && std::ranges::none_of(table, serves_range);
 }
 
+std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route_table before, route_table table) {
+    return routes_where(table, [hosts, before](const route& each) {
+        return std::ranges::find(hosts, each.destination) != hosts.end() &&
+               std::ranges::find(before, each) == before.end();
+    });
+}
+
 std::vector<route> missing_routes(route_table wanted, route_table table) {
     return routes_where(wanted, [table](const route& each) {
         return std::ranges::find(table, each.destination, &route::destination) == table.end();

@@ -48,6 +48,9 @@ std::vector<route> default_routes(route_table table);
 // Whether the range would lose its way with the catch-all routes.
 bool depends_on_catch_all(const common::IpRange& range, route_table table);
 
+// The routes of `table` to the hosts that `before` did not have: an engine's own, which go with its connection.
+std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route_table before, route_table table);
+
 // Those of `wanted` whose destination has no route in `table`.
 std::vector<route> missing_routes(route_table wanted, route_table table);
 

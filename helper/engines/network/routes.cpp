@@ -65,32 +65,45 @@ std::optional<default_path> find_default_path(bool is_v6, uint32_t interface_ind
     return default_path{route_of(best), address_of(source, is_v6)};
 }
 
+// A route that its engine has removed already, as OpenVPN does when it ends in good order, is no failure.
 void remove_route(const route& removed) {
     const MIB_IPFORWARD_ROW2 row = row_of(removed);
-    if (const DWORD error = DeleteIpForwardEntry2(&row); error != NO_ERROR) {
+    if (const DWORD error = DeleteIpForwardEntry2(&row); error != NO_ERROR && error != ERROR_NOT_FOUND) {
         lumrel_log(kOrdinary, "Failed to remove the route to %s: %lu", removed.destination.text().c_str(), error);
     }
 }
 
 network_record recorded_state() {
-    return parse_network_record(read_saved_state(network_record_path()).value_or(""));
-}
-
-// A default route that a router advertised goes when its lifetime ends, as it would have without us.
-void put_back(const route& lost) {
-    if (const auto remaining = route_to_put_back(lost, now())) {
-        add_route(*remaining);
-    } else {
-        lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
-                   lost.next_hop.text().c_str());
-    }
+    return read_network_record(network_record_path());
 }
 
 bool write_record(const network_record& record) {
-    return lumrel_write_file(network_record_path(), network_record_text(record), file_readers::all_users);
+    return write_network_record(network_record_path(), record);
+}
+
+std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) {
+    std::vector<common::IpRange> hosts(servers.size());
+    std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
+    return hosts;
 }
 
 }  // namespace
+
+network_record read_network_record(const std::string& path) {
+    return parse_network_record(read_saved_state(path).value_or(""));
+}
+
+bool write_network_record(const std::string& path, const network_record& record) {
+    return lumrel_write_file(path, network_record_text(record), file_readers::all_users);
+}
+
+// A default route that a router advertised goes when its lifetime ends, as it would have without us.
+bool put_back(const route& lost) {
+    if (const auto remaining = route_to_put_back(lost, now())) return add_route(*remaining);
+    lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
+               lost.next_hop.text().c_str());
+    return true;
+}
 
 std::vector<route> current_routes() {
     std::vector<route> routes;
@@ -127,11 +140,14 @@ bool add_route(const route& added) {
 }
 
 void add_host_routes(const std::vector<IpAddress>& servers) {
-    std::vector<common::IpRange> hosts(servers.size());
-    std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
-    const std::vector<route> planned = plan_uplink_routes(hosts, 0);
+    const std::vector<route> planned = plan_uplink_routes(host_ranges(servers), 0);
     if (planned.empty() || !record_network_state({.added = planned})) return;
     for (const route& each : planned) add_route(each);
+}
+
+void record_new_host_routes(const std::vector<IpAddress>& servers, route_table before) {
+    const std::vector<route> taken = new_host_routes(host_ranges(servers), before, current_routes());
+    if (!taken.empty()) record_network_state({.added = taken});
 }
 
 std::string network_record_path() {

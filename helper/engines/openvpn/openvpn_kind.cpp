@@ -49,6 +49,7 @@ public:
         const std::array ports = {kOpenVpnManagementPort};
         const std::vector<std::string> command = write_files();
         require_free_ports(ports);
+        routes_before_ = current_routes();
         process_.launch(command, files_.add_log(kOpenVpnLog));
         process_.wait_until_listening(ports);
         config_.management_socket = tcp_connect_timeout(&config_, kLoopback, kOpenVpnManagementPort, kTimeToConnect);
@@ -58,10 +59,13 @@ public:
 
     void wait_connected() override {
         require(openvpn_wait_connected(config_) && openvpn_request_bytecount(config_));
-        // OpenVPN adds this route itself only when it redirects the gateway.
+        // OpenVPN adds this route itself only when it redirects the gateway, and removes it only when it ends in
+        // good order: recorded, it goes however OpenVPN ends.
         const auto server = parse_host_port(config_.endpoint);
-        if (const auto address = server ? common::IpAddress::parse(server->host) : std::nullopt)
+        if (const auto address = server ? common::IpAddress::parse(server->host) : std::nullopt) {
+            record_new_host_routes({*address}, routes_before_);
             add_host_routes({*address});
+        }
     }
 
     void terminate() override {
@@ -110,6 +114,7 @@ private:
     }
 
     std::vector<openvpn_option> options_;
+    std::vector<route> routes_before_;  // as they were when OpenVPN started
 };
 
 }  // namespace

@@ -17,9 +17,10 @@ using nlohmann::json;
 using std::string_view;
 
 constexpr int kDeepestNesting = 32;
-// The configurations that we know hold a few dozen values; one whose routing rules name each of the 6,626 hosts and
-// address blocks of the built-in template would hold about 6,700. Ten times that bounds the tree at a few megabytes.
-constexpr std::size_t kMostValues = 1 << 16;
+// Most configurations hold a few dozen values, but providers send routing rules that name a country's domains: 70,000
+// of them take 2.4 MB. The bound leaves room for a whole connection file (16 MiB) of such names, one value for each 16
+// bytes, and keeps the tree of the dearest values (empty objects) at about a hundred megabytes.
+constexpr std::size_t kMostValues = 1 << 20;
 
 // Xray matches member names without regard to case, and by Unicode's rules: "keyFile" with a Kelvin sign counts.
 bool names_local_resource(const std::string& member) {
@@ -114,9 +115,11 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     for (const property_line& line : lines) text.append(line.text).append("\n");
     // The parser's words stay unsaid: they quote the input, which holds the user's keys.
     common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .most_values = kMostValues});
-    // Past the bound the text is only checked, which builds nothing, so that a broken one is told as such.
-    if (parsed.too_deep && parsed.outermost == json::value_t::object && json::accept(text, /*ignore_comments=*/true)) {
-        give_up("The Xray configuration is nested too deeply");
+    // Past a bound the text is only checked, which builds nothing, so that a broken one is told as such.
+    const bool past_bound = parsed.too_deep || parsed.too_many_values;
+    if (past_bound && parsed.outermost == json::value_t::object && json::accept(text, /*ignore_comments=*/true)) {
+        give_up(parsed.too_deep ? "The Xray configuration is nested too deeply"
+                                : "The Xray configuration has too many values");
     }
     json& root = parsed.document;
     if (!root.is_object()) give_up("The Xray configuration is not a JSON object");

@@ -47,10 +47,10 @@ void PeerAuth::log_peer_auth_policy() const {
 PeerAuthReason PeerAuth::verify_peer_process(const ClientIdentity& client) {
     if (!identity_.enabled) return PeerAuthReason::none;
     if (client.pid == 0) {
-        log("peer auth: refusing an unidentified client");
+        log_for(Client::stranger, "peer auth: refusing an unidentified client");
         return PeerAuthReason::unidentified_process;
     }
-    const ClientProcess process = open_client_process(client);
+    const ClientProcess process = open_client_process(client, Client::stranger);
     if (!process.handle) return PeerAuthReason::process_not_inspectable;
     if (const auto known = cached_verdict(client.pid, process.created_at)) return *known;
 
@@ -62,23 +62,26 @@ PeerAuthReason PeerAuth::verify_peer_process(const ClientIdentity& client) {
 PeerAuthReason PeerAuth::verify_pipe_client(HANDLE process, uint32_t pid) const {
     const std::optional<std::string> image = lumrel::process_image_path(process);
     if (!image) {
-        log("peer auth: refusing pid %u, cannot read its image path (error %lu, or longer than %u characters)", pid,
-            GetLastError(), kPathLimit);
+        log_for(Client::stranger,
+                "peer auth: refusing pid %u, cannot read its image path (error %lu, or longer than %u characters)", pid,
+                GetLastError(), kPathLimit);
         return PeerAuthReason::image_path_unreadable;
     }
     if (!identity_.install_folder.empty() && !lumrel::lies_in_folder(*image, identity_.install_folder)) {
-        log("peer auth: refusing pid %u, image is outside the install directory", pid);
+        log_for(Client::stranger, "peer auth: refusing pid %u, image is outside the install directory", pid);
         return PeerAuthReason::outside_install_folder;
     }
     if (!identity_.signer) return PeerAuthReason::service_has_no_identity;
     const std::optional<Signer> signer = image_signer(*image);
     if (!signer) {
-        log("peer auth: refusing pid %u, image is unsigned or its signature does not validate", pid);
+        log_for(Client::stranger, "peer auth: refusing pid %u, image is unsigned or its signature does not validate",
+                pid);
         return PeerAuthReason::unsigned_image;
     }
     if (signer->thumbprint != identity_.signer->thumbprint) {
-        log("peer auth: refusing pid %u, image is signed with another certificate: %s, the service's is %s", pid,
-            signer->text().c_str(), identity_.signer->text().c_str());
+        log_for(Client::stranger,
+                "peer auth: refusing pid %u, image is signed with another certificate: %s, the service's is %s", pid,
+                signer->text().c_str(), identity_.signer->text().c_str());
         return PeerAuthReason::other_certificate;
     }
     return PeerAuthReason::none;

@@ -53,7 +53,7 @@ HelperCore* HelperCore::helper_init() {
         set_com_security();
         return new HelperCore;
     }();
-    return core->stop_event_ && core->library_ ? core : nullptr;
+    return core->stop_event_ && core->library_ && core->server_ ? core : nullptr;
 }
 
 bool HelperCore::claim_helper_pipe() {
@@ -70,8 +70,11 @@ bool HelperCore::claim_helper_pipe() {
 bool HelperCore::start_accept_threads(common::Handle first_instance) {
     for (size_t slot = 0; slot < accept_threads_.size(); ++slot) {
         const auto instance = std::make_shared<common::Handle>(std::exchange(first_instance, {}));
-        accept_threads_[slot] =
-            lumrel::start_thread([this, instance] { server_.accept_helper_pipe(std::move(*instance)); });
+        const auto connected = std::make_shared<Event>();
+        if (*connected) {
+            accept_threads_[slot] = lumrel::start_thread(
+                [this, instance, connected] { server_.accept_helper_pipe(std::move(*instance), *connected); });
+        }
         if (accept_threads_[slot]) continue;
         log("cannot start accept slot %zu: %lu", slot, GetLastError());
         if (slot == 0) return false;

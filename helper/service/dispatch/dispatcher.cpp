@@ -39,27 +39,57 @@ void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::Fram
         session->mark_accepted();
     }
 
-    const std::shared_ptr<const WorkerRequest> work(new WorkerRequest{session, header, std::move(payload)});
-    if (!session->in_flight().register_request({header.request_id, work->command(), work->config_name()})) {
-        log("session %u: request %u (%s) refused: duplicate id or too many requests in flight", session->number(),
-            header.request_id, work->command_name());
+    const std::shared_ptr<WorkerRequest> work(new WorkerRequest{session, header, std::move(payload)});
+    InFlightTable& in_flight = session->in_flight();
+    if (!in_flight.register_request({header.request_id, work->command(), work->config_name()})) {
+        log_for(session->client_kind(),
+                "session %u: request %u (%s) refused: duplicate id or too many requests in flight", session->number(),
+                header.request_id, work->command_name());
         session->send_reply_frame(header, HelperStatus::bad_request);
         return;
     }
-    if (!lumrel::start_thread([this, work] { request_worker_thread(*work); })) {
-        log("session %u: cannot start a worker for %s: %lu", session->number(), work->command_name(), GetLastError());
-        session->in_flight().unregister_request(header.request_id);
-        session->send_reply_frame(header, HelperStatus::error);
+    const auto answer_here = [&](const Reply& reply) {
+        in_flight.unregister_request(header.request_id);
+        in_flight.worker_ended();
+        send_reply(*work, reply);
+    };
+    const Request request{work->command(), work->payload, *session, library_, auth_};
+    if (std::optional<Reply> refusal = refusal_of(request)) return answer_here(*refusal);
+    if (work->command() == ipc::HelperCommand::version) return answer_here(run_handler(request));
+    if (!start_worker(work)) {
+        log_for(session->client_kind(), "session %u: cannot start a worker for %s: %lu", session->number(),
+                work->command_name(), GetLastError());
+        answer_here({HelperStatus::error});
     }
 }
 
+// The worker counts, in its session and in the service, until the end of its thread, which it reaches soon after.
+bool Dispatcher::start_worker(const std::shared_ptr<WorkerRequest>& work) {
+    if (!workers_.take()) {
+        SetLastError(ERROR_MAX_THRDS_REACHED);
+        return false;
+    }
+    const bool started = static_cast<bool>(lumrel::start_thread([this, work = work]() mutable {
+        request_worker_thread(*work);
+        work->session->in_flight().worker_ended();
+        work.reset();
+        workers_.give_back();
+    }));
+    if (!started) workers_.give_back();
+    return started;
+}
+
 void Dispatcher::request_worker_thread(const WorkerRequest& work) {
-    PipeSession& session = *work.session;
     const Reply reply = dispatch_request(work);
-    session.in_flight().unregister_request(work.header.request_id);
+    work.session->in_flight().unregister_request(work.header.request_id);
+    send_reply(work, reply);
+}
+
+void Dispatcher::send_reply(const WorkerRequest& work, const Reply& reply) {
+    PipeSession& session = *work.session;
     if (!session.is_closing() && !session.send_reply_frame(work.header, reply.status, reply.payload)) {
-        log("session %u: reply to %s (request %u) not delivered", session.number(), work.command_name(),
-            work.header.request_id);
+        log_for(session.client_kind(), "session %u: reply to %s (request %u) not delivered", session.number(),
+                work.command_name(), work.header.request_id);
     }
 }
 
@@ -81,13 +111,13 @@ std::optional<Reply> Dispatcher::refusal_of(const Request& request) const {
 
     const auto expected_size = static_cast<uint32_t>(ipc::request_payload_size(request.command));
     if (request.payload.size() != expected_size) {
-        log("session %u: %s (%u) refused: payload of %zu bytes, expected %u", session.number(), name,
-            static_cast<unsigned>(request.command), request.payload.size(), expected_size);
+        log_for(session.client_kind(), "session %u: %s (%u) refused: payload of %zu bytes, expected %u",
+                session.number(), name, static_cast<unsigned>(request.command), request.payload.size(), expected_size);
         return Reply{HelperStatus::bad_request};
     }
     if (peer_auth_required(auth_.get_peer_identity().enabled, request.command) &&
         session.peer_verdict != ipc::PeerAuthReason::none) {
-        log("session %u: refused %s from an unauthorized client", session.number(), name);
+        log_for(Client::stranger, "session %u: refused %s from an unauthorized client", session.number(), name);
         return Reply{HelperStatus::unauthorized, ipc::encode_payload(*session.peer_verdict)};
     }
     if (command_is_gated(request.command) && !library_.caller_is_owner(session)) return Reply{HelperStatus::busy};

@@ -1,15 +1,19 @@
-// Gives each request a thread and leads it through the gates: size, peer authentication, ownership and lock.
+// Leads each request through the gates, size, peer authentication, ownership and lock, on a worker thread of its own
+// when it gets that far. A request that is refused at a gate, and VERSION, are answered at once: so a client that the
+// service has not accepted, which may ask VERSION only, costs the service no thread.
 #pragma once
 
 #include <mutex>
 
 #include "helper/service/dispatch/handlers.h"
+#include "helper/service/dispatch/worker_count.h"
 
 namespace helper {
 
 class Dispatcher {
 public:
-    Dispatcher(LibraryState& library, PeerAuth& auth) : library_(library), auth_(auth) {}
+    Dispatcher(LibraryState& library, PeerAuth& auth, size_t max_workers = WorkerCount::kMaxWorkers)
+        : library_(library), auth_(auth), workers_(max_workers) {}
 
     // The pipe server's on_connect, on_request and on_cancel.
     void check_peer(PipeSession& session);
@@ -19,7 +23,9 @@ public:
 private:
     struct WorkerRequest;
 
+    bool start_worker(const std::shared_ptr<WorkerRequest>& work);
     void request_worker_thread(const WorkerRequest& work);
+    static void send_reply(const WorkerRequest& work, const Reply& reply);
     Reply dispatch_request(const WorkerRequest& work);
     std::optional<Reply> refusal_of(const Request& request) const;
     Reply run_under_its_lock(const Request& request);
@@ -28,6 +34,7 @@ private:
     LibraryState& library_;
     PeerAuth& auth_;
     std::mutex ping_lock_;
+    WorkerCount workers_;
 };
 
 }  // namespace helper

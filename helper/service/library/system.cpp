@@ -3,8 +3,6 @@
 #include <ntsecapi.h>
 #include <process.h>
 
-#include <memory>
-
 #include "common/crash_handler.h"
 #include "helper/service/library/log.h"
 
@@ -13,10 +11,18 @@ namespace {
 
 using thread_body = std::function<void()>;
 
+// What a new thread takes over from the thread that starts it.
+struct thread_start {
+    thread_body body;
+    common::Handle taken{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
 unsigned WINAPI run_thread(void* argument) noexcept {
     CCrashHandler::install_thread_crash_handlers();
-    const std::unique_ptr<thread_body> body(static_cast<thread_body*>(argument));
-    (*body)();
+    auto& start = *static_cast<thread_start*>(argument);
+    const thread_body body = std::move(start.body);
+    SetEvent(start.taken.get());  // `start` is gone from here on
+    body();
     return 0;
 }
 
@@ -47,11 +53,18 @@ bool process_is_elevated() {
            elevation.TokenIsElevated;
 }
 
+// Windows may end a new thread before it runs its start routine, when it cannot set the thread up. The body, and what
+// it holds, then stays here, so it is waited for: the starter keeps it until the thread has taken it, or has ended.
 common::Handle start_thread(std::function<void()> body) {
-    auto owned = std::make_unique<thread_body>(std::move(body));
-    common::Handle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_thread, owned.get(), 0, nullptr)));
-    if (thread) static_cast<void>(owned.release());  // the thread's from now on
-    return thread;
+    thread_start start{std::move(body)};
+    if (!start.taken) return {};
+    common::Handle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_thread, &start, 0, nullptr)));
+    if (!thread) return thread;
+    const HANDLE outcomes[] = {start.taken.get(), thread.get()};
+    const DWORD first = WaitForMultipleObjects(2, outcomes, FALSE, INFINITE);
+    if (first == WAIT_OBJECT_0) return thread;
+    if (first == WAIT_OBJECT_0 + 1) SetLastError(ERROR_TOO_MANY_TCBS);  // it ended without a word
+    return {};
 }
 
 DWORD stopwatch::remaining(std::chrono::milliseconds limit) const {

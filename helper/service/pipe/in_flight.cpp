@@ -7,7 +7,8 @@ namespace helper {
 
 bool InFlightTable::register_request(InFlightRequest request) {
     const std::lock_guard lock(mutex_);
-    if (requests_.size() == kCapacity || std::ranges::count(requests_, request.id, &InFlightRequest::id) != 0) {
+    if (requests_.size() + ending_ >= kCapacity ||
+        std::ranges::count(requests_, request.id, &InFlightRequest::id) != 0) {
         return false;
     }
     requests_.push_back(std::move(request));
@@ -16,7 +17,12 @@ bool InFlightTable::register_request(InFlightRequest request) {
 
 void InFlightTable::unregister_request(uint32_t id) {
     const std::lock_guard lock(mutex_);
-    std::erase_if(requests_, [id](const InFlightRequest& request) { return request.id == id; });
+    ending_ += std::erase_if(requests_, [id](const InFlightRequest& request) { return request.id == id; });
+}
+
+void InFlightTable::worker_ended() {
+    const std::lock_guard lock(mutex_);
+    if (ending_ > 0) --ending_;
 }
 
 bool InFlightTable::request_is_cancelled(uint32_t id) const {

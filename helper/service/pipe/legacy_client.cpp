@@ -36,8 +36,9 @@ void answer_legacy_client(PipeSession& session, ipc::ByteView received) {
     const std::optional<Message> message = collect_message(session, received);
     if (!message) return;
     const uint8_t command = (*message)[1];
-    log("session %u: protocol v1 client (pid %u) sent command %u; answered with the version only", session.number(),
-        session.client().pid, command);
+    log_for(session.client_kind(),
+            "session %u: protocol v1 client (pid %u) sent command %u; answered with the version only", session.number(),
+            session.client().pid, command);
     if (session.write(answer_to(command))) session.flush(kPatienceMs);
 }
 

@@ -24,13 +24,18 @@ common::Handle create_instance(const Event& stop) {
 
 }  // namespace
 
-// The thread keeps its instance while it waits for a place, so that the pipe's name stays the service's and a client
-// finds the pipe busy, never unserved. A client that connects to it meanwhile waits for its session.
-void PipeServer::accept_helper_pipe(common::Handle instance) {
-    const Event connected;
-    while (connected && !stop_.is_set()) {
-        if (!instance && !(instance = create_instance(stop_))) return;
+PipeServer::PipeServer(PipeServerCallbacks callbacks, const Event& stop, ReadLimits limits, size_t reserved)
+    : callbacks_(std::move(callbacks)), stop_(stop), limits_(limits), reserved_(reserved) {
+    if (!room_) log("cannot create the count of session records (%lu); the helper cannot serve", GetLastError());
+}
+
+// The thread takes a place before it makes its instance, so that no client connects to an instance that nobody serves
+// and a session's age counts from about when its client connected. While every place is taken, each is held by a
+// session's record, which keeps its instance: so the pipe's name stays the service's, and a client finds it busy.
+void PipeServer::accept_helper_pipe(common::Handle instance, const Event& connected) {
+    while (!stop_.is_set()) {
         if (!room_.take(stop_)) return;
+        if (!instance && !(instance = create_instance(stop_))) return room_.give_back();
         const Connecting outcome = wait_for_client(instance.get(), connected);
         if (outcome == Connecting::connected) {
             start_session_in_place(std::exchange(instance, {}));
@@ -59,19 +64,24 @@ bool PipeServer::start_session(common::Handle connected_instance) {
     return room_.take(stop_) && start_session_in_place(std::move(connected_instance));
 }
 
+void PipeServer::RecordEnd::operator()(const PipeSession* ended) const {
+    delete ended;
+    if (stranger) --server->live_strangers_;
+    --server->live_sessions_;
+    server->room_.give_back();
+}
+
 bool PipeServer::start_session_in_place(common::Handle connected_instance) {
     const ClientIdentity client = identify_client(connected_instance.get());
     auto* const record = new PipeSession(++last_session_number_, std::move(connected_instance), client);
     ++live_sessions_;
-    const SessionPtr session(record, [this](const PipeSession* ended) {
-        delete ended;
-        --live_sessions_;
-        room_.give_back();
-    });
+    const SessionPtr session(record, RecordEnd{this});
     if (!session->has_events()) return false;
     if (callbacks_.on_connect) callbacks_.on_connect(*session);
+    if (!counts_against_strangers(session)) return false;
     if (!add_to_table(session)) {
-        log("refusing a connection from pid %u: %zu sessions are open", session->client().pid, kMaxSessions);
+        log_for(session->client_kind(), "refusing a connection from pid %u: %zu sessions are open",
+                session->client().pid, kMaxSessions);
         return false;
     }
     if (start_threads(session)) return true;
@@ -80,9 +90,21 @@ bool PipeServer::start_session_in_place(common::Handle connected_instance) {
     return false;
 }
 
+// A signed service knows its clients as they connect: a stranger's record takes one of the places that strangers may
+// have, or none.
+bool PipeServer::counts_against_strangers(const SessionPtr& session) {
+    if (reserved_ == 0 || session->is_accepted()) return true;
+    std::get_deleter<RecordEnd>(session)->stranger = true;
+    const long alive = ++live_strangers_;
+    if (alive <= static_cast<long>(kMaxLiveSessions - kMaxSessions)) return true;
+    log_for(Client::stranger, "turning pid %u away: %ld strangers' sessions are alive", session->client().pid,
+            alive - 1);
+    return false;
+}
+
 bool PipeServer::start_threads(const SessionPtr& session) {
     if (!lumrel::start_thread([session] { session->write_queued_frames(); })) {
-        log("cannot start a writer for pid %u: %lu", session->client().pid, GetLastError());
+        log_for(session->client_kind(), "cannot start a writer for pid %u: %lu", session->client().pid, GetLastError());
         return false;
     }
     const auto read = [this, session] {
@@ -90,7 +112,7 @@ bool PipeServer::start_threads(const SessionPtr& session) {
         remove_from_table(session);
     };
     if (!lumrel::start_thread(read)) {
-        log("cannot start a reader for pid %u: %lu", session->client().pid, GetLastError());
+        log_for(session->client_kind(), "cannot start a reader for pid %u: %lu", session->client().pid, GetLastError());
         return false;
     }
     return true;
@@ -99,7 +121,6 @@ bool PipeServer::start_threads(const SessionPtr& session) {
 // A newcomer takes a free slot, or the slot of a session that the service has not accepted.
 bool PipeServer::add_to_table(const SessionPtr& session) {
     SessionPtr leaving;
-    std::optional<uint64_t> strangers_in_a_row;  // for a stranger that makes room for a stranger
     size_t open_after = 0;
     {
         const std::lock_guard lock(table_mutex_);
@@ -110,30 +131,20 @@ bool PipeServer::add_to_table(const SessionPtr& session) {
         if (placement.kind == Placement::Kind::replace) {
             leaving = table_[placement.replaced];
             table_.erase(table_.begin() + static_cast<ptrdiff_t>(placement.replaced));
-            if (!session->is_accepted()) strangers_in_a_row = strangers_in_a_row_++;
-        } else if (!session->is_accepted()) {
-            strangers_in_a_row_ = 0;
         }
         table_.push_back(session);
         open_after = table_.size();
     }
-    if (leaving) log_room_made(*leaving, *session, open_after, strangers_in_a_row);
+    if (leaving) log_room_made(*leaving, *session, open_after);
     return true;
 }
 
-void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open,
-                               std::optional<uint64_t> strangers_in_a_row) {
-    const bool logged = !strangers_in_a_row || logs_room_for_a_stranger(*strangers_in_a_row);
-    if (logged && !strangers_in_a_row) {
-        log("session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving.number(), leaving.client().pid,
+// Only sessions not accepted make room, for each newcomer of a flood; the line is thinned unless the newcomer is.
+void PipeServer::log_room_made(PipeSession& leaving, const PipeSession& newcomer, size_t open) {
+    log_for(newcomer.is_accepted() ? Client::own : Client::stranger,
+            "session %u (pid %u) makes room for pid %u: %zu sessions are open", leaving.number(), leaving.client().pid,
             newcomer.client().pid, open);
-    } else if (logged) {
-        log("session %u (pid %u) makes room for pid %u: %zu sessions are open; %llu stranger(s) in a row have made "
-            "room for strangers, and one in %llu is logged",
-            leaving.number(), leaving.client().pid, newcomer.client().pid, open, *strangers_in_a_row + 1,
-            kStrangersPerLogLine);
-    }
-    leaving.close_to_make_room(logged);
+    leaving.close_to_make_room();
 }
 
 void PipeServer::remove_from_table(const SessionPtr& session) {

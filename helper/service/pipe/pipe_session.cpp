@@ -2,8 +2,6 @@
 
 #include <bit>
 
-#include "helper/service/log.h"
-
 namespace helper {
 namespace {
 
@@ -40,7 +38,7 @@ bool PipeSession::queue_frame(ipc::FrameKind kind, std::optional<ipc::Bytes> fra
     if (!frame) return false;
     const OutputQueue::Outcome outcome = output_.push(kind, std::move(*frame));
     if (outcome == OutputQueue::Outcome::first_drop) {
-        log("session %u (pid %u) is not reading; dropping events", number_, client_.pid);
+        log_for(client_kind(), "session %u (pid %u) is not reading; dropping events", number_, client_.pid);
     }
     return outcome == OutputQueue::Outcome::queued;
 }
@@ -64,7 +62,8 @@ PipeSession::ReadResult PipeSession::read(std::span<uint8_t> buffer, DWORD timeo
         if (GetLastError() != ERROR_IO_PENDING) return failure();
         const DWORD woken = wait_for_any({read_done_.get(), closing_event_.get()}, timeout_ms);
         if (woken == WAIT_FAILED) {
-            log("session %u (pid %u): wait for the read failed (%lu)", number_, client_.pid, GetLastError());
+            log_for(client_kind(), "session %u (pid %u): wait for the read failed (%lu)", number_, client_.pid,
+                    GetLastError());
         }
         if (woken != WAIT_OBJECT_0) {
             abandon(pipe_.get(), operation);
@@ -99,7 +98,10 @@ void PipeSession::flush(DWORD timeout_ms) {
 void PipeSession::write_queued_frames() {
     while (const std::optional<ipc::Bytes> frame = output_.take()) {
         if (write(*frame)) continue;
-        if (!closing_) log("session %u (pid %u): write failed (%lu); closing", number_, client_.pid, GetLastError());
+        if (!closing_) {
+            log_for(client_kind(), "session %u (pid %u): write failed (%lu); closing", number_, client_.pid,
+                    GetLastError());
+        }
         close();
         return;
     }

@@ -7,6 +7,7 @@
 #include "helper/service/client_identity.h"
 #include "helper/service/event.h"
 #include "helper/service/library/system.h"
+#include "helper/service/log.h"
 #include "helper/service/pipe/in_flight.h"
 #include "helper/service/pipe/output_queue.h"
 #include "ipc/payloads.h"
@@ -38,6 +39,13 @@ public:
     // Set when the client connects, before the session takes a slot. PeerAuthReason::none accepts the client.
     std::optional<ipc::PeerAuthReason> peer_verdict;
 
+    // Lines about a client that the service refused, or whose session made room for another, are thinned; a client
+    // not judged yet is told of in full.
+    Client client_kind() const {
+        const bool refused = peer_verdict.value_or(ipc::PeerAuthReason::none) != ipc::PeerAuthReason::none;
+        return refused || made_room_ ? Client::stranger : Client::own;
+    }
+
     // From any thread; whether the frame was queued.
     bool send_reply_frame(const ipc::FrameHeader& request, ipc::HelperStatus status, ipc::ByteView payload = {});
     bool send_event_frame(ipc::HelperEvent event, ipc::ByteView payload = {});
@@ -54,14 +62,12 @@ public:
     void close();
     bool is_closing() const { return closing_; }
 
-    // Gives the session's slot to a newcomer. Its end is logged only with the line that tells why.
-    void close_to_make_room(bool logged) {
+    // Gives the session's slot to a newcomer.
+    void close_to_make_room() {
         made_room_ = true;
-        end_logged_ = logged;
         close();
     }
     bool made_room() const { return made_room_; }
-    bool end_logged() const { return end_logged_; }
 
     ReadResult read(std::span<uint8_t> buffer, DWORD timeout_ms);
     bool write(ipc::ByteView bytes);
@@ -86,7 +92,6 @@ private:
     std::atomic<bool> events_enabled_ = false;
     std::atomic<bool> accepted_ = false;
     std::atomic<bool> made_room_ = false;
-    std::atomic<bool> end_logged_ = true;
     InFlightTable in_flight_;
     OutputQueue output_;
 };

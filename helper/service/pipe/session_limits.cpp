@@ -36,8 +36,4 @@ Placement place_newcomer(std::span<const SessionStanding> oldest_first, bool new
     return {Placement::Kind::replace, static_cast<size_t>(stranger - oldest_first.begin())};
 }
 
-bool logs_room_for_a_stranger(uint64_t in_a_row) {
-    return in_a_row < kStrangersLoggedInFull || in_a_row % kStrangersPerLogLine == 0;
-}
-
 }  // namespace helper

@@ -58,12 +58,4 @@ struct Placement {
 Placement place_newcomer(std::span<const SessionStanding> oldest_first, bool newcomer_accepted, size_t slots,
                          size_t reserved);
 
-inline constexpr uint64_t kStrangersLoggedInFull = 16;  // a table's worth: a few strangers are told of in full
-inline constexpr uint64_t kStrangersPerLogLine = 1000;
-
-// Whether the log tells of a stranger that makes room for a stranger, given how many did so before it in a row: the
-// first few, then one in many. A program that connects in a loop would otherwise write two lines a connection, for as
-// long as it likes.
-bool logs_room_for_a_stranger(uint64_t in_a_row);
-
 }  // namespace helper

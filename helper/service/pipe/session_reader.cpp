@@ -100,11 +100,9 @@ void read_session(const SessionPtr& session, const PipeServerCallbacks& callback
     SessionReader reader(session, callbacks, limits);
     const char* const reason = reader.run();
     session->close();
-    if (session->end_logged()) {
-        log("session %u (pid %u) closed: %s; %u frames in %llu ms; %u event(s) dropped", session->number(),
-            session->client().pid, reason, reader.frame_count(), session->age().elapsed_ms(),
+    log_for(session->client_kind(), "session %u (pid %u) closed: %s; %u frames in %llu ms; %u event(s) dropped",
+            session->number(), session->client().pid, reason, reader.frame_count(), session->age().elapsed_ms(),
             session->output().dropped_events());
-    }
     callbacks.on_disconnect(*session);
     for (const InFlightRequest& request : session->in_flight().cancel_all_in_flight()) {
         callbacks.on_cancel(*session, request);

@@ -7,7 +7,8 @@
 
 namespace helper {
 
-// A count of places, taken before a client is connected and given back when the record of its session ends.
+// A count of places, taken before a pipe instance is made for a client and given back when the record of its session
+// ends, or when no client came.
 class SessionRoom {
 public:
     explicit SessionRoom(long places) : places_(CreateSemaphoreW(nullptr, places, places, nullptr)) {}

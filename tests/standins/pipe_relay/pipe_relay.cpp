@@ -1,5 +1,8 @@
 // Joins its standard input and output to a named pipe, byte for byte, so that a test outside Wine can be the client.
-// Once connected it writes its process id as four bytes. It ends when either side closes.
+// Once connected it writes its process id as four bytes. It ends when either side closes. Given a patience in ms it
+// opens the pipe as the GUI does: it waits that long for a busy pipe, else it ends with Windows' error, saying nothing.
+//     pipe_relay.exe PIPE [PATIENCE]
+#include <string>
 #include <thread>
 
 #include "common/file.h"
@@ -9,13 +12,27 @@ namespace {
 
 constexpr DWORD kOrdinaryUsersAccess = 0x100183;
 constexpr DWORD kPauseMs = 20;
+constexpr DWORD kBusyWaitMs = 250;
+
+HANDLE open(const wchar_t* name) {
+    return CreateFileW(name, kOrdinaryUsersAccess, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+}
 
 HANDLE connect_when_there(const wchar_t* name) {
     for (;; Sleep(kPauseMs)) {
-        const HANDLE pipe =
-            CreateFileW(name, kOrdinaryUsersAccess, 0, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (const HANDLE pipe = open(name); pipe != INVALID_HANDLE_VALUE) return pipe;
+    }
+}
+
+HANDLE connect_within(const wchar_t* name, DWORD patience_ms) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        const HANDLE pipe = open(name);
         if (pipe != INVALID_HANDLE_VALUE) return pipe;
+        const DWORD error = GetLastError();
+        if (error != ERROR_PIPE_BUSY || GetTickCount64() - start >= patience_ms) ExitProcess(error);
+        WaitNamedPipeW(name, kBusyWaitMs);
     }
 }
 
@@ -45,8 +62,9 @@ void copy_to_output(HANDLE pipe) {
 
 }  // namespace
 
-int wmain(int, wchar_t** arguments) {
-    const HANDLE pipe = connect_when_there(arguments[1]);
+int wmain(int count, wchar_t** arguments) {
+    const HANDLE pipe =
+        count > 2 ? connect_within(arguments[1], std::stoul(arguments[2])) : connect_when_there(arguments[1]);
     const DWORD pid = GetCurrentProcessId();
     common::write_all(GetStdHandle(STD_OUTPUT_HANDLE), {reinterpret_cast<const char*>(&pid), sizeof pid});
     std::thread(copy_input_to, pipe).detach();

@@ -35,21 +35,21 @@ class Client:
     def events_named(self, name):
         return [event for event in self.events() if event["event"] == name]
 
-    def wait_until(self, condition, hurry=False):
+    def wait_until(self, condition, hurry=False, timeout=60):
         """With `hurry`, a second passes for the client's timers at every look."""
         def look():
             if result := condition():
                 return result
             return hurry and self.skip(seconds=1)
-        return wait_for(look, interval=0.02)
+        return wait_for(look, timeout=timeout, interval=0.02)
 
     def wait_for_log(self, text, count=1, hurry=False):
         self.wait_until(lambda: self.log().count(text) >= count, hurry)
 
-    def next(self, name, hurry=False):
+    def next(self, name, hurry=False, timeout=60):
         """The first event of that name that was not returned yet."""
         index = self._taken[name] = self._taken.get(name, -1) + 1
-        return self.wait_until(lambda: self.events_named(name)[index:], hurry)[0]
+        return self.wait_until(lambda: self.events_named(name)[index:], hurry, timeout)[0]
 
     def start_login(self, api, **entry):
         self.add_account(**{"URL": api.url, "username": USERNAME, "password": PASSWORD, **entry})

@@ -127,6 +127,36 @@ def test_a_reply_too_large_fails_at_once_and_leaves_the_account_as_it_was(wine, 
     client.next("updated")
 
 
+def values_in(document):
+    """As the product's reader counts them: every scalar, object and array."""
+    members = document.values() if isinstance(document, dict) else document if isinstance(document, list) else ()
+    return 1 + sum(map(values_in, members))
+
+
+LARGE_ACCOUNT = 300  # seconds: such an update took 40 s under Wine on a busy machine, and over 60 on a busier one
+
+
+def test_an_account_at_the_bounds_of_a_reply_holds_every_server_after_a_restart(api, client, start_client):
+    """As many servers of one connection each as the size bound lets in; their stored form holds more values still."""
+    connection = api.servers[0]["connections"][0]
+    size = len(json.dumps(api_catalog.server("oslo-000000", connection)))
+    ids = [f"oslo-{number:06}" for number in range((REPLY_LIMIT - MB) // size)]
+    api.servers = [api_catalog.server(id, connection) for id in ids]
+    reply = envelope("info", info=api.servers, **api.info).body
+    assert 3_000_000 < values_in(reply) < 3_500_000  # the reply's bound on values
+    client.update()
+    client.next("updated", timeout=LARGE_ACCOUNT)
+    assert len(client.status()["servers"]) == len(ids)
+    client.exit()
+
+    api.go_down()
+    again = start_client()
+    again.restore()
+    again.next("login_failed", hurry=True, timeout=LARGE_ACCOUNT)
+    assert again.status()["servers"] == ids
+    assert "unreadable" not in again.log()
+
+
 NESTING = 8 << 20
 WIDTH = REPLY_LIMIT - MB
 INFO = b'{"protoversion": "2017.07", "action": "info", '

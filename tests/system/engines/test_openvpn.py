@@ -11,6 +11,7 @@ from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
 
 DOWNLOAD = 300_000
+HALTMERE = "com.zembric.haltmere.exe"
 
 
 @pytest.fixture
@@ -35,6 +36,7 @@ def test_packets_cross_the_tunnel(world, computer, authority, site):
 
     computer.disconnect()
     assert "SIGTERM" in (computer.folder / "openvpn.log").read_text()
+    assert "Failed to remove the route" not in computer.service.log()  # OpenVPN has removed its own already
 
 
 def test_the_kill_switch_keeps_the_defaults_that_the_server_puts_on_the_tunnel(world, computer, authority, site):
@@ -55,13 +57,54 @@ def test_the_kill_switch_keeps_the_defaults_that_the_server_puts_on_the_tunnel(w
     computer.disconnect()
 
 
-def test_the_server_gets_a_host_route_and_a_crash_is_noticed(world, computer, authority):
-    server = OpenVpnServer(world, authority, push=())
+def _kill_openvpn(computer):
+    computer.engines.crash(OPENVPN)
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.ask(Command.STOP_CONFIG)
+
+
+def _kill_the_service(computer):
+    computer.service.kill()
+    computer.start_service()
+
+
+# Without redirect-gateway the service adds the route to the server; with it OpenVPN adds the route itself.
+@pytest.mark.parametrize("push, end", [((), _kill_openvpn), (("redirect-gateway def1",), _kill_openvpn),
+                                       (("redirect-gateway def1",), _kill_the_service)],
+                         ids=["added by the service", "added by OpenVPN", "added by OpenVPN, service killed"])
+def test_the_route_to_the_server_goes_however_the_connection_ends(world, computer, authority, push, end):
+    before = computer.routes()
+    server = OpenVpnServer(world, authority, push=push)
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     assert any(route.startswith(f"{server.address} via") for route in computer.routes())
 
-    computer.engines.crash(OPENVPN)
-    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    end(computer)
+    wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
+    computer.assert_nothing_is_left()
+
+
+@pytest.mark.parametrize("restart", [False, True], ids=["", "and the service restarted"])
+def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world, computer, authority, restart):
+    server = OpenVpnServer(world, authority, push=())
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
+
+    world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.ask(Command.REVERT_DNS)
+    computer.ask(Command.STOP_CONFIG)
+    computer.ask(Command.REMOVE_CONFIG)
+    assert not any(route.startswith("default") for route in computer.routes())
+    assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x01"
+    if restart:
+        _kill_the_service(computer)
+
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x00"
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.disconnect()
 
 

@@ -10,6 +10,7 @@ from rig.paths import built
 from rig.world import ROUTER_IPV4
 
 READY = "VPN helper ready after"
+FLOODING_PROGRAMS = 16
 
 
 @pytest.fixture
@@ -103,16 +104,20 @@ def test_a_program_that_floods_the_pipe_cannot_keep_the_client_from_its_service(
         sign(world, program, publisher, wine.program_folder / program)
     ours = sign(world, "helper_client_driver.exe", publisher, wine.program_folder / "Velquin.exe")
     service.start()
-    flood = wine.spawn(built("pipe_flood.exe"), "quiet", 1_000_000, 120)  # it stops by itself
-    flood.wait_for_output("flooding")
+    # They stop by themselves. Each holds its last 64 connections, so that together they hold every slot that
+    # strangers may: a service that let strangers fill its table would have none free for the client.
+    floods = [wine.spawn(built("pipe_flood.exe"), "quiet", 1_000_000, 120) for _ in range(FLOODING_PROGRAMS)]
+    for flood in floods:
+        flood.wait_for_output("flooding")
 
     for _ in range(3):
         client = start_client(program=ours)
         assert client.ask("initialize") == "1", client.log()
         assert client.ask("shutdown") == "1"
         client.process.stop()
-    assert flood.poll() is None, "the flood went on throughout"
-    flood.stop()
+    for flood in floods:
+        assert flood.poll() is None, "the flood went on throughout"
+        flood.stop()
 
 
 def test_a_service_of_another_version_is_replaced(wine, service, start_client):

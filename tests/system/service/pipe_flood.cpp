@@ -1,7 +1,15 @@
 // A local program that opens the helper pipe as fast as it can, as one that means to keep the service's own clients
-// out would: it holds its last 64 connections and, in the mode "asking", writes a VERSION request on each. It stops by
-// itself after a number of connections or seconds, whichever comes first, and prints how many connections it made.
-//     pipe_flood.exe quiet|asking CONNECTIONS SECONDS
+// out, or to wear the service down, would. It holds its last 64 connections, and on each it writes, by its mode:
+//     quiet      nothing
+//     asking     one VERSION request
+//     burst      40 VERSION requests, and never reads the answers
+//     partial    the first 19 bytes of a request
+//     legacy     a whole message of the first protocol version, and never reads the answer
+// or it holds nothing, and on each connection asks VERSION, reads the answer and closes: in the mode "once" itself,
+// in the mode "processes" from a new process of its own each time. It stops by itself after a number of connections
+// or seconds, whichever comes first, and prints how many connections it made.
+//     pipe_flood.exe MODE CONNECTIONS SECONDS
+#include <array>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -15,9 +23,17 @@ constexpr DWORD kOrdinaryUsersAccess = 0x100183;
 constexpr size_t kConnectionsHeld = 64;
 constexpr DWORD kBusyWaitMs = 50;
 constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\lumrelhelper";
+constexpr size_t kBurst = 40;
+constexpr size_t kPartialBytes = 19;
+constexpr size_t kLegacyMessageSize = 255;
+constexpr size_t kVersionReplySize = 20 + 8;
+
+using Frame = std::array<char, 20>;
 
 // A request frame for VERSION, made byte by byte.
-constexpr char kVersionRequest[20] = {'I', 'P', 'C', '2', 2, 1, 1, 0, 7};
+Frame version_request(uint8_t id) {
+    return {'I', 'P', 'C', '2', 2, 1, 1, 0, static_cast<char>(id)};
+}
 
 void say(const std::string& text) {
     common::write_all(GetStdHandle(STD_OUTPUT_HANDLE), text + "\n");
@@ -31,27 +47,74 @@ common::Handle connect() {
     }
 }
 
+void write(HANDLE pipe, std::string_view bytes) {
+    DWORD written = 0;
+    WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// What a held connection is sent.
+std::string message_of(std::wstring_view mode) {
+    const Frame request = version_request(7);
+    if (mode == L"asking") return {request.begin(), request.end()};
+    if (mode == L"partial") return {request.begin(), request.begin() + kPartialBytes};
+    if (mode == L"legacy") return std::string("\x01\x01", 2) + std::string(kLegacyMessageSize - 2, '\0');
+    std::string burst;
+    if (mode == L"burst") {
+        for (size_t id = 1; id <= kBurst; ++id) burst.append(version_request(static_cast<uint8_t>(id)).data(), 20);
+    }
+    return burst;
+}
+
+bool ask_once(HANDLE pipe) {
+    write(pipe, message_of(L"asking"));
+    char reply[kVersionReplySize];
+    DWORD count = 0;
+    return ReadFile(pipe, reply, sizeof reply, &count, nullptr);
+}
+
+// A process of its own that asks once.
+void ask_from_a_new_process() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" child";
+    STARTUPINFOW startup{.cb = sizeof startup};
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return;
+    CloseHandle(started.hThread);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    CloseHandle(started.hProcess);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && argv[1] == std::wstring_view(L"child")) {
+        const common::Handle pipe = connect();
+        return pipe && ask_once(pipe.get()) ? 0 : 1;
+    }
     if (argc != 4) return 2;
-    const bool asking = argv[1] == std::wstring_view(L"asking");
+    const std::wstring_view mode = argv[1];
     const unsigned long wanted = std::stoul(argv[2]);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoul(argv[3]));
+    const std::string message = message_of(mode);
 
     std::deque<common::Handle> held;
     unsigned long made = 0;
     while (made < wanted && std::chrono::steady_clock::now() < end) {
-        common::Handle pipe = connect();
-        if (!pipe) continue;
-        ++made;
-        if (asking) {
-            DWORD written = 0;
-            WriteFile(pipe.get(), kVersionRequest, sizeof kVersionRequest, &written, nullptr);
+        if (mode == L"processes") {
+            ask_from_a_new_process();
+        } else {
+            common::Handle pipe = connect();
+            if (!pipe) continue;
+            if (mode == L"once") {
+                ask_once(pipe.get());
+            } else {
+                if (!message.empty()) write(pipe.get(), message);
+                held.push_back(std::move(pipe));
+                if (held.size() > kConnectionsHeld) held.pop_front();
+            }
         }
-        held.push_back(std::move(pipe));
-        if (held.size() > kConnectionsHeld) held.pop_front();
-        if (made == kConnectionsHeld) say("flooding");
+        if (++made == kConnectionsHeld) say("flooding");
     }
     say("made " + std::to_string(made) + " connections");
     return 0;

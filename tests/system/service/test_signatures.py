@@ -6,9 +6,9 @@ import pytest
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
-from rig.helper_service import PROGRAM, HelperService, sign
+from rig.helper_service import PROGRAM, SERVICE, HelperService, sign
 from rig.paths import built
-from rig.usage import peak_kib
+from rig.usage import peak_kib, thread_count
 
 OUTSIDE_FOLDER, NO_IDENTITY, UNSIGNED, OTHER_CERTIFICATE = b"\2", b"\3", b"\4", b"\5"
 
@@ -17,6 +17,17 @@ FLOOD_SECONDS = 120
 FLOOD_CONNECTIONS = 1_000_000
 # The service's peak memory under a flood: about 170 MB are measured, with every session record that it lets live.
 CLOSING_SESSIONS_KIB = 500 * 1024
+# What the release checklist asks of the service on Windows, whatever local programs do.
+MOST_THREADS = 250
+MOST_KIB = 300 * 1024
+# How long the GUI waits for a busy pipe.
+GUI_PATIENCE = 3
+STOP_SECONDS = 10
+# Strangers that flood this long add at most this many lines: the first few in full, then one a second. Each flood
+# makes more connections than that, and each of its connections once wrote a line or two.
+STRANGERS_SECONDS = 20
+STRANGERS_LINES = 100
+STRANGERS_CONNECTIONS = STRANGERS_LINES
 
 
 @pytest.fixture
@@ -24,6 +35,15 @@ def authority(world):
     made = Authority(world.folder)
     made.trust_in(world.wine)
     return made
+
+
+def signed_service(world, wine, authority):
+    """A running service, a signed client in its folder, and a session of that client that owns the library."""
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    return helper, trusted, helper.start().claim(trusted)
 
 
 def tamper_with(program):
@@ -65,11 +85,7 @@ def test_a_service_with_a_broken_signature_serves_nobody(world, wine, authority)
 
 
 def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authority):
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    owner = helper.start().claim(trusted)
+    helper, trusted, owner = signed_service(world, wine, authority)
     strangers = [helper.connect() for _ in range(15)]
     held = strangers[3:]
     for stranger in reversed(held):  # the oldest, which is to make room, is the last to fall quiet
@@ -84,16 +100,13 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
     assert held[0].is_closed_by_service()
     assert f"(pid {held[0].pid}) makes room for pid {newcomers[3].pid}" in helper.log()
     assert all(stranger.is_closed_by_service() for stranger in held)
-    assert helper.log().count("closed: quiet, and no request accepted") == 11
+    assert "closed: quiet, and no request accepted" in helper.log()  # of 11, as many as the thinning of strangers lets
     assert all(client.ok(Command.VERSION) for client in [owner, *newcomers]), "accepted sessions may be quiet"
+
 
 @pytest.mark.parametrize("mode", ["quiet", "asking"])
 def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    owner = helper.start().claim(trusted)
+    helper, trusted, owner = signed_service(world, wine, authority)
     flood = wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS)
     flood.wait_for_output("flooding")
 
@@ -107,4 +120,63 @@ def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out
     # Closing sessions that piled up without bound held gigabytes; those that the service lets live hold far less.
     assert peak_kib(wine, PROGRAM) < CLOSING_SESSIONS_KIB
     flood.stop()
+    assert owner.ok(Command.VERSION)
+
+
+def served_at_once(helper, program, count):
+    clients = [helper.connect(program, GUI_PATIENCE) for _ in range(count)]
+    served = sum(client.status(Command.GET_OWNER) == Status.OK for client in clients)
+    for client in clients:
+        client.close()
+    return served
+
+
+@pytest.mark.parametrize("programs", [1, 16])
+def test_programs_that_write_requests_and_never_read_leave_the_service_whole(world, wine, authority, programs):
+    helper, trusted, owner = signed_service(world, wine, authority)
+    before = served_at_once(helper, trusted, 8)
+    floods = [wine.spawn(built("pipe_flood.exe"), "burst", FLOOD_CONNECTIONS, FLOOD_SECONDS) for _ in range(programs)]
+    for flood in floods:
+        flood.wait_for_output("flooding")
+
+    most_threads = 0
+    for _ in range(5):
+        connecting = time.monotonic()
+        client = helper.connect(trusted, GUI_PATIENCE)  # the GUI gives up on a pipe busy for longer
+        assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
+        assert time.monotonic() - connecting < GUI_PATIENCE, "within the GUI's patience: about 0.3 s are measured"
+        client.close()
+        most_threads = max(most_threads, thread_count(wine, PROGRAM))
+    assert all(flood.poll() is None for flood in floods), "the flood went on throughout"
+    assert most_threads < MOST_THREADS
+    assert peak_kib(wine, PROGRAM) < MOST_KIB
+    for flood in floods:
+        flood.stop()
+
+    assert owner.ok(Command.VERSION) and "disconnected; resetting" not in helper.log(), "the owner keeps its session"
+    assert served_at_once(helper, trusted, 8) == before == 8, "no place stays taken"
+    stopping = time.monotonic()
+    assert helper.wine.run("net", "stop", SERVICE).returncode == 0
+    assert time.monotonic() - stopping < STOP_SECONDS
+    assert "still busy" not in helper.log()
+def connections_made(flood):
+    return int(flood.output().split("made ")[-1].split()[0])
+
+
+# Shapes of flood whose every connection once wrote a line or two to the log, each flushed to disk: one program that
+# asks VERSION, reads the answer and closes; sixteen that send nothing; four that send a whole message of the first
+# protocol and never read; one that makes each connection in a new process.
+@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1)])
+def test_strangers_cannot_fill_the_log(world, wine, authority, mode, programs):
+    helper, _, owner = signed_service(world, wine, authority)
+    before = len(helper.log().splitlines())
+
+    floods = [wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, STRANGERS_SECONDS) for _ in range(programs)]
+    for flood in floods:
+        flood.wait(timeout=STRANGERS_SECONDS + 60)
+    made = sum(map(connections_made, floods))
+    added = helper.log().splitlines()[before:]
+    assert made >= STRANGERS_CONNECTIONS, "the flood flooded"
+    assert len(added) < STRANGERS_LINES, f"{len(added)} lines for {made} connections, the last: {added[-3:]}"
+    assert any("(thinned: " in line for line in added), "the log says that it left lines out"
     assert owner.ok(Command.VERSION)

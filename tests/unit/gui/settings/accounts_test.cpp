@@ -1,3 +1,4 @@
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "gui/runtime/text.h"
 #include "gui/settings/credentials.h"
@@ -54,6 +55,16 @@ TEST_F(AccountsTest, RegisteringAgainKeepsThePlaceAndTheFileWhileItExists) {
 
     ASSERT_TRUE(delete_file(file()));
     ASSERT_TRUE(settings_register_provider(account));
+    EXPECT_TRUE(path_exists(file()));
+}
+
+TEST_F(AccountsTest, AnAccountIsReadBackWhateverTheNumberOfItsValues) {
+    // The stored form of the largest reply that the client takes holds more values than the reply may.
+    account.configuration["servers"] = json::array();
+    for (size_t done = 0; done < 2 * common::kMostJsonValues; ++done) account.configuration["servers"].push_back(0);
+    ASSERT_TRUE(settings_register_provider(account) && settings_write_provider_configuration(account));
+    restart();
+    EXPECT_EQ(settings_read_provider_configuration(account), account.configuration);
     EXPECT_TRUE(path_exists(file()));
 }
 

@@ -10,6 +10,21 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = PingThread::Clock;
 
+// Far beyond what any of these waits takes on a busy machine: a thread that ended too early fails the test, not hangs
+// it.
+constexpr auto kPatience = 30s;
+
+// Whether `done` came true in time.
+template <typename Done>
+bool soon(Done done) {
+    const Clock::time_point end = Clock::now() + kPatience;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
 std::atomic<int> runs = 0;
 std::atomic<bool> ended = false;
 std::atomic<bool> woke_early = false;
@@ -26,9 +41,9 @@ TEST(PingThread, EndsItsSleepAtTheStopAndStartsAgainAfter) {
     runs = 0;
     PingThread thread;
     for (int round = 1; round <= 2; ++round) {
-        thread.start(sleep_for_an_hour);
-        thread.start(sleep_for_an_hour);  // while it runs, this does nothing
-        while (runs < round) Sleep(1);
+        ASSERT_TRUE(thread.start(sleep_for_an_hour));
+        ASSERT_TRUE(thread.start(sleep_for_an_hour));  // while it runs, this does nothing
+        ASSERT_TRUE(soon([&] { return runs >= round; }));
         thread.stop();
         EXPECT_TRUE(ended);
         EXPECT_EQ(runs, round);
@@ -38,11 +53,12 @@ TEST(PingThread, EndsItsSleepAtTheStopAndStartsAgainAfter) {
 
 TEST(PingThread, TheFirstStopEndsTheSleepWithoutWaiting) {
     runs = 0;
+    ended = false;
     PingThread thread;
-    thread.start(sleep_for_an_hour);
-    while (runs < 1) Sleep(1);
+    ASSERT_TRUE(thread.start(sleep_for_an_hour));
+    ASSERT_TRUE(soon([] { return runs >= 1; }));
     thread.ask_to_stop();
-    while (!ended) Sleep(1);
+    EXPECT_TRUE(soon([] { return ended.load(); }));
     thread.stop();
     EXPECT_FALSE(woke_early);
 }
@@ -54,15 +70,15 @@ TEST(PingThread, NeverWakesBeforeItsTime) {
     early = 0;
     slept = 0;
     PingThread thread;
-    thread.start([](const PingThread& self) {
+    ASSERT_TRUE(thread.start([](const PingThread& self) {
         for (int step = 0; step < 20; ++step) {
             const Clock::time_point time = Clock::now() + std::chrono::microseconds(7300 + 500 * step);
             if (!self.sleep_until(time)) return;
             if (Clock::now() < time) ++early;
             ++slept;
         }
-    });
-    while (slept < 20) Sleep(1);
+    }));
+    EXPECT_TRUE(soon([] { return slept >= 20; })) << "the thread stopped after " << slept << " sleeps";
     thread.stop();
     EXPECT_EQ(early, 0);
 }

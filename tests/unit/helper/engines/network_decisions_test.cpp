@@ -103,6 +103,19 @@ TEST(Routes, OnlyWhatDependsOnADefaultRouteNeedsOneOfItsOwn) {
     EXPECT_FALSE(depends("127.0.0.1"));
 }
 
+TEST(Routes, AnEnginesRouteToItsServerIsTakenAndOneThatWasThereBeforeIsNot) {
+    const IpRange servers[] = {IpRange::parse("203.0.113.30").value(), IpRange::parse("2001:db8::30").value()};
+    const route users_own = make_route(1, "203.0.113.30/32", "192.168.1.254");
+    const route engines = make_route(1, "203.0.113.30/32", "192.168.1.1");
+    const route engines_v6 = make_route(1, "2001:db8::30/128", "fe80::1");
+    const route before[] = {make_route(1, "0.0.0.0/0", "192.168.1.1"), users_own};
+    const route table[] = {
+        before[0], users_own, engines, make_route(9, "0.0.0.0/1"), make_route(1, "203.0.113.0/24", "192.168.1.1"),
+        engines_v6};
+    EXPECT_EQ(new_host_routes(servers, before, table), (std::vector{engines, engines_v6}));
+    EXPECT_TRUE(new_host_routes(servers, table, table).empty());
+}
+
 TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
     const route lost = make_route(1, "0.0.0.0/0", "192.168.1.1");
     const network_record record =

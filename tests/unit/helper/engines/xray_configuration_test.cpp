@@ -112,9 +112,17 @@ TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfWhatTheTextIs) {
     }
 }
 
+TEST(XrayConfiguration, RoutingRulesOfACountrysDomainsAreTaken) {
+    json domains = json::array();
+    for (int number = 0; number < 70'000; ++number) domains.push_back("domain:host-" + std::to_string(number) + ".ru");
+    const json rules = {{"rules", {{{"type", "field"}, {"outboundTag", "direct"}, {"domain", domains}}}}};
+    const json written = amended("", R"(, "routing": )" + rules.dump());
+    EXPECT_EQ(written["routing"]["rules"].back()["domain"], domains);
+}
+
 TEST(XrayConfiguration, AFileOfMoreValuesThanAConfigurationHoldsIsRefused) {
     constexpr size_t kFrame = 5;  // the file, its outbounds, the outbound, its protocol and the list below
-    constexpr size_t kBound = 1 << 16;
+    constexpr size_t kBound = 1 << 20;
     const auto with_list_of = [](size_t count) {
         std::string zeros;
         for (size_t done = 0; done < count; ++done) zeros.append(done ? ",0" : "0");
@@ -122,7 +130,9 @@ TEST(XrayConfiguration, AFileOfMoreValuesThanAConfigurationHoldsIsRefused) {
     };
     const std::pair<std::string, std::string> cases[] = {
         {with_list_of(kBound - kFrame), "The configuration names no server"},  // read, and refused for that
-        {with_list_of(kBound - kFrame + 1), "The Xray configuration is not a JSON object"},
+        {with_list_of(kBound - kFrame + 1), "The Xray configuration has too many values"},
+        {with_list_of(kBound - kFrame + 1) + " x", "The Xray configuration is not a JSON object"},  // nor JSON
+        {"[" + with_list_of(kBound) + "]", "The Xray configuration is not a JSON object"},
     };
     for (const auto& [file, reason] : cases) {
         config_contents config;

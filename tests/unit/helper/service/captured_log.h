@@ -1,4 +1,5 @@
-// Collects the library's log, verbose lines included, while it lives.
+// Collects the library's log, verbose lines included, while it lives. Each starts with the full few lines of strangers
+// that a service starts with.
 #pragma once
 
 #include <mutex>
@@ -6,10 +7,16 @@
 
 #include "common/text.h"
 #include "helper/service/library/log.h"
+#include "helper/service/log.h"
 
 class CapturedLog {
 public:
     CapturedLog() {
+        {
+            helper::StrangersLines& lines = helper::strangers_lines();
+            const std::lock_guard lock(lines.mutex);
+            lines.thinning = {};
+        }
         lumrel::lumrel_set_log_level(2);
         lumrel::set_log_sink([this](std::string_view line) {
             const std::lock_guard lock(mutex_);

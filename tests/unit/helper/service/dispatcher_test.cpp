@@ -96,6 +96,33 @@ TEST_F(Dispatch, AnUnidentifiedClientGetsNoRights) {
     EXPECT_EQ(claim(unknown), error);
 }
 
+// Without a worker to spare, the service still answers what needs none: VERSION, and every refusal at a gate.
+TEST_F(Dispatch, AnswersWhatNeedsNoWorkerWithoutOne) {
+    PeerAuth signed_service({.signer = Signer(), .install_folder = "C:/elsewhere"});
+    Dispatcher without_workers(library, signed_service, 0);
+    const SessionPtr stranger = connect(this_process_in(1));
+    const SessionPtr accepted = connect(this_process_in(1));
+    accepted->peer_verdict = ipc::PeerAuthReason::none;
+    const auto answer = [&](const SessionPtr& session, HelperCommand command, size_t size) {
+        const auto type = static_cast<uint8_t>(command);
+        without_workers.start_request_worker(session, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0),
+                                             ipc::Bytes(size));
+        return ipc::HelperStatus{session->output().take()->at(offsetof(ipc::FrameHeader, status))};
+    };
+    const auto size_of = [](HelperCommand command) { return ipc::request_payload_size(command); };
+
+    EXPECT_EQ(answer(stranger, HelperCommand::version, 0), ok);
+    EXPECT_EQ(answer(stranger, HelperCommand::get_owner, 0), unauthorized);
+    EXPECT_EQ(answer(stranger, HelperCommand::start_config, size_of(HelperCommand::start_config)), unauthorized);
+    EXPECT_EQ(answer(stranger, HelperCommand::version, 3), bad_request);
+    EXPECT_FALSE(log.has("cannot start a worker"));
+
+    EXPECT_EQ(answer(accepted, HelperCommand::version, 0), ok);
+    EXPECT_EQ(answer(accepted, HelperCommand::get_owner, 0), error);
+    EXPECT_TRUE(log.has("cannot start a worker for GET_OWNER: 164"));
+    EXPECT_TRUE(accepted->in_flight().register_request({.id = 1})) << "the refused request left no trace";
+}
+
 TEST(PeerAuthentication, RefusesAProcessThatItCannotTieToTheConnection) {
     PeerAuth auth({.signer = Signer(), .install_folder = "C:/elsewhere"});
     ClientIdentity client = this_process_in(1);

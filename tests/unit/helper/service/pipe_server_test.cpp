@@ -97,6 +97,7 @@ TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWrite
     constexpr size_t kFlood = 100;
     accepted_sessions = 1;
     connect({}, kReserved);
+    const auto flooding = LineThinning::Clock::now();
     while (others.size() < kFlood) ASSERT_TRUE(connect_another());
     EXPECT_EQ(server->session_count(), 1 + PipeServer::kMaxSessions - kReserved) << "the reserved slots stay free";
 
@@ -108,8 +109,9 @@ TEST_F(PipeServerTest, AFloodOfStrangersWearsOutOnlyItsOwnSessionsAndHardlyWrite
 
     EXPECT_TRUE(server->close_all_sessions(60s));
     const std::string text = log.text();
-    EXPECT_EQ(occurrences(text, "makes room for"), kStrangersLoggedInFull);
-    EXPECT_EQ(occurrences(text, "closed: made room for another client"), kStrangersLoggedInFull);
+    const size_t told = occurrences(text, "makes room for") + occurrences(text, "closed: made room for another client");
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(LineThinning::Clock::now() - flooding);
+    EXPECT_LE(told, LineThinning::kLinesInFull + static_cast<size_t>(seconds / LineThinning::kSpacing));
     EXPECT_TRUE(log.has("makes room for pid " + std::to_string(GetCurrentProcessId()) + ": 13 sessions are open"))
         << "the table of the reserving service is not full";
     EXPECT_FALSE(log.has("session 1 (pid " + std::to_string(GetCurrentProcessId()) + ") makes room"));
@@ -165,7 +167,7 @@ protected:
                                            .on_cancel = [](auto&, auto&) {},
                                            .on_disconnect = [](auto&) {}},
                        stop);
-        accepter = std::thread([this] { server->accept_helper_pipe({}); });
+        accepter = std::thread([this] { server->accept_helper_pipe({}, connected); });
     }
 
     ~PipeServerRoomTest() override {
@@ -202,6 +204,7 @@ protected:
 
     CapturedLog log;
     Event stop;
+    Event connected;
     std::mutex held_mutex;
     std::vector<SessionPtr> held;
     std::optional<PipeServer> server;
@@ -211,11 +214,12 @@ protected:
 
 TEST_F(PipeServerRoomTest, ConnectsNoClientWhileTooManySessionRecordsLive) {
     fill_the_room();
-    ask();
     Sleep(500);
-    EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions) << "nobody reads the newcomer's request";
+    EXPECT_FALSE(open_client()) << "no instance waits for a place, nor takes a client that nobody serves";
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_PIPE_BUSY});
 
     release();
+    ask();
     const lumrel::stopwatch released;
     while (held_count() == 0 && released.remaining(60s) > 0) Sleep(5);
     EXPECT_EQ(held_count(), 1u) << "the newcomer's session starts once the old records have ended";
@@ -223,7 +227,6 @@ TEST_F(PipeServerRoomTest, ConnectsNoClientWhileTooManySessionRecordsLive) {
 
 TEST_F(PipeServerRoomTest, StopsWhileItWaitsForRoom) {
     fill_the_room();
-    ask();
     stop.set();
     accepter.join();
     EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions);

@@ -74,14 +74,6 @@ TEST(SessionLimits, StrangersGiveUpTheirSlotsTheOldestFirstAndLeaveTheReservedOn
     }
 }
 
-TEST(SessionLimits, AFloodOfStrangersLeavesALineNowAndThen) {
-    EXPECT_TRUE(logs_room_for_a_stranger(0));
-    EXPECT_TRUE(logs_room_for_a_stranger(kStrangersLoggedInFull - 1));
-    EXPECT_FALSE(logs_room_for_a_stranger(kStrangersLoggedInFull));
-    EXPECT_FALSE(logs_room_for_a_stranger(kStrangersPerLogLine - 1));
-    EXPECT_TRUE(logs_room_for_a_stranger(kStrangersPerLogLine));
-}
-
 TEST(SessionLimits, TheVersionAloneProvesNothingToAnUnsignedService) {
     using ipc::HelperCommand;
     using ipc::PeerAuthReason;

@@ -1,0 +1,19 @@
+#include "helper/service/log_thinning.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace helper {
+
+std::optional<uint64_t> LineThinning::admit(Clock::time_point now) {
+    if (last_) credit_ = std::min(kFullCredit, credit_ + std::max(now - *last_, Clock::duration::zero()));
+    last_ = now;
+    if (credit_ < kSpacing) {
+        ++left_out_;
+        return std::nullopt;
+    }
+    credit_ -= kSpacing;
+    return std::exchange(left_out_, 0);
+}
+
+}  // namespace helper

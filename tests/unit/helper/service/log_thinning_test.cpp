@@ -1,0 +1,74 @@
+// Strangers' lines: the first few in full, then one a second, each telling how many were left out before it.
+#include "helper/service/log_thinning.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using helper::LineThinning;
+
+constexpr LineThinning::Clock::time_point kStart{1h};
+
+// What each line at these times, after the start, was told: -1 when it was left out.
+std::vector<int64_t> admitted_at(std::vector<LineThinning::Clock::duration> times) {
+    LineThinning thinning;
+    std::vector<int64_t> told;
+    for (const auto time : times) {
+        const std::optional<uint64_t> left_out = thinning.admit(kStart + time);
+        told.push_back(left_out ? static_cast<int64_t>(*left_out) : -1);
+    }
+    return told;
+}
+
+TEST(LineThinning, TellsTheFirstFewThenOneASecondWithTheCountLeftOut) {
+    using Times = std::vector<LineThinning::Clock::duration>;
+    struct Case {
+        const char* name;
+        Times times;
+        std::vector<int64_t> wanted;
+    };
+    const Times sixteen_at_once(LineThinning::kLinesInFull, 0s);
+    const auto then = [&](Times more) {
+        Times times = sixteen_at_once;
+        times.insert(times.end(), more.begin(), more.end());
+        return times;
+    };
+    const auto after_sixteen = [](std::vector<int64_t> more) {
+        std::vector<int64_t> told(LineThinning::kLinesInFull, 0);
+        told.insert(told.end(), more.begin(), more.end());
+        return told;
+    };
+    const Case cases[] = {
+        {"the first few in full", sixteen_at_once, after_sixteen({})},
+        {"then none until a second has passed", then({0s, 500ms, 999ms, 1s}), after_sixteen({-1, -1, -1, 3})},
+        {"one a second however many come", then({1s, 1s, 1500ms, 2s, 2s, 2s}), after_sixteen({0, -1, -1, 2, -1, -1})},
+        {"a quiet time earns the few back", then({0s, 16s, 16s, 16s}), after_sixteen({-1, 1, 0, 0})},
+        {"but never more than the few", then(Times(LineThinning::kLinesInFull + 1, 100s)), after_sixteen([] {
+             std::vector<int64_t> told(LineThinning::kLinesInFull, 0);
+             told.push_back(-1);
+             return told;
+         }())},
+    };
+    for (const Case& test : cases) EXPECT_EQ(admitted_at(test.times), test.wanted) << test.name;
+}
+
+// Whatever the pace, a minute holds no more than the few and one a second, and no fewer unless fewer came.
+TEST(LineThinning, NoPaceWritesMoreThanOneASecond) {
+    constexpr auto kSpan = 60s;
+    constexpr uint64_t kMost = LineThinning::kLinesInFull + kSpan / LineThinning::kSpacing;
+    for (const auto pace : {1ms, 37ms, 250ms, 999ms, 1001ms}) {
+        LineThinning thinning;
+        uint64_t told = 0;
+        for (auto time = LineThinning::Clock::duration(); time < kSpan; time += pace) {
+            if (thinning.admit(kStart + time)) ++told;
+        }
+        const auto lines = static_cast<uint64_t>((kSpan + pace - 1ms) / pace);
+        EXPECT_LE(told, kMost) << pace.count();
+        EXPECT_GE(told, std::min(lines, kMost - 1)) << pace.count();
+    }
+}
+
+}  // namespace
