@@ -336,7 +336,7 @@ TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
     };
     const std::pair<json, bool> replies[] = {
         {with_template(slow_rules(200)), true},
-        {in_servers, true},  // each server would lose only its connection
+        {in_servers, true},                           // each server would lose only its connection
         {with_template(cheap_rules(50'000)), false},  // three for each connection of 5,000 servers
     };
     for (const auto& [document, corrupt] : replies) {
