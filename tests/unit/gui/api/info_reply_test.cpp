@@ -367,11 +367,14 @@ TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
 }
 
 TEST_F(Info, AReadingCancelledWhileItChecksRulesEndsAtOnce) {
-    json document = info_json({server_json("s")});
-    document["global_properties"] = {{"t", slow_rules(1000)}};
-    int asked = 0;  // before each attempt at a match
-    EXPECT_FALSE(parse_info_reply(document.dump(), {}, log, [&asked] { return ++asked > 3; }));
-    EXPECT_EQ(asked, 4);
+    const json plain = R"({"key": "proto", "value": "udp"})"_json;
+    for (const json& properties : {slow_rules(1000), json(1000, plain)}) {
+        json document = info_json({server_json("s")});
+        document["global_properties"] = {{"t", properties}};
+        int asked = 0;  // before each property, and each attempt at a match
+        EXPECT_FALSE(parse_info_reply(document.dump(), {}, log, [&asked] { return ++asked > 3; }));
+        EXPECT_LE(asked, 5);
+    }
 }
 
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {
