@@ -11,6 +11,7 @@ from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
 
 DOWNLOAD = 300_000
+HALTMERE = "com.zembric.haltmere.exe"
 
 
 @pytest.fixture
@@ -80,6 +81,31 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     end(computer)
     wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
     computer.assert_nothing_is_left()
+
+
+@pytest.mark.parametrize("restart", [False, True], ids=["", "and the service restarted"])
+def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world, computer, authority, restart):
+    server = OpenVpnServer(world, authority, push=())
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
+
+    world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.ask(Command.REVERT_DNS)
+    computer.ask(Command.STOP_CONFIG)
+    computer.ask(Command.REMOVE_CONFIG)
+    assert not any(route.startswith("default") for route in computer.routes())
+    assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x01"
+    if restart:
+        _kill_the_service(computer)
+
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x00"
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    computer.disconnect()
 
 
 def test_a_wrong_password_fails_the_wait(world, computer, authority):
