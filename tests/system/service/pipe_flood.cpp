@@ -117,7 +117,10 @@ void hoard(std::chrono::steady_clock::time_point end) {
     DWORD available = 0;
     bool closed = false;
     while (!closed && std::chrono::steady_clock::now() < end) {
-        closed = !PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr);
+        // Answers already sent stay readable after the service has closed, but what is left to write fails.
+        const bool failed = HasOverlappedIoCompleted(&operation) && !GetOverlappedResult(pipe.get(), &operation,
+                                                                                          &available, FALSE);
+        closed = failed || !PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr);
         if (!closed) Sleep(kBusyWaitMs);
     }
     const auto held = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - sent);
