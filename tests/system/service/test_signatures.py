@@ -179,8 +179,9 @@ def connections_made(flood):
 
 # Shapes of flood whose every connection once wrote a line or two to the log, each flushed to disk: one program that
 # asks VERSION, reads the answer and closes; sixteen that send nothing; four that send a whole message of the first
-# protocol and never read; one that makes each connection in a new process.
-@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1)])
+# protocol and never read; one that makes each connection in a new process; four that ask every command, each refused.
+@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1),
+                                            ("commands", 4)])
 def test_strangers_cannot_fill_the_log(world, wine, authority, mode, programs):
     helper, _, owner = signed_service(world, wine, authority)
     before = len(helper.log().splitlines())
