@@ -118,8 +118,8 @@ void hoard(std::chrono::steady_clock::time_point end) {
     bool closed = false;
     while (!closed && std::chrono::steady_clock::now() < end) {
         // Answers already sent stay readable after the service has closed, but what is left to write fails.
-        const bool failed = HasOverlappedIoCompleted(&operation) && !GetOverlappedResult(pipe.get(), &operation,
-                                                                                          &available, FALSE);
+        const bool failed =
+            HasOverlappedIoCompleted(&operation) && !GetOverlappedResult(pipe.get(), &operation, &available, FALSE);
         closed = failed || !PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr);
         if (!closed) Sleep(kBusyWaitMs);
     }
