@@ -52,6 +52,7 @@ inline constexpr std::string_view kSystemCertificates = "systemcerts";
 // Files of the helper's tmp dir that the GUI looks at.
 inline constexpr std::string_view kTun2proxyLogFile = "tun2proxy.log";
 inline constexpr std::string_view kNetworkRestoreFile = "network.restore";
+inline constexpr std::string_view kKillswitchRestoreFile = "killswitch.restore";
 inline constexpr std::string_view kFirewallRestoreFile = "firewall.restore";
 inline constexpr std::string_view kOldDnsFile = "OldDNS";
 inline constexpr std::string_view kOldProxiesFile = "OldProxies";

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kCreationPause{100};
 
 bool holds_saved_settings() {
     constexpr std::string_view kFiles[] = {ipc::kOldDnsFile, ipc::kOldProxiesFile, ipc::kNetworkRestoreFile,
-                                           ipc::kFirewallRestoreFile};
+                                           ipc::kKillswitchRestoreFile, ipc::kFirewallRestoreFile};
     return std::ranges::any_of(kFiles, [](std::string_view name) { return path_exists(config_folder_path(name)); });
 }
 

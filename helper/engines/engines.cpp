@@ -4,6 +4,7 @@
 #include "helper/engines/drovel/control.h"
 #include "helper/engines/drovel/drovel_kinds.h"
 #include "helper/engines/leftovers.h"
+#include "helper/engines/network/killswitch_routes.h"
 #include "helper/engines/network/system_dns.h"
 #include "helper/engines/network/system_proxy.h"
 #include "helper/engines/openvpn/openvpn_kind.h"
@@ -24,6 +25,9 @@ engine_ops all_engine_ops() {
     ops.revert_orphaned_system_proxy = revert_orphaned_system_proxy;
     ops.clean_up_after_earlier_run = clean_up_after_earlier_run;
     ops.restore_orphaned_network_state = restore_orphaned_network_state;
+    ops.record_killswitch_routes = record_killswitch_routes;
+    ops.killswitch_routes_are_away = killswitch_routes_are_away;
+    ops.restore_after_killswitch = restore_after_killswitch;
     ops.remove_leftover_tun_dns = remove_leftover_tun_dns;
     ops.drovel_force_shutdown = drovel_force_shutdown;
     ops.openvpn_management_pid_matches = openvpn_management_pid_matches;

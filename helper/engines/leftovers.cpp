@@ -3,6 +3,7 @@
 #include "helper/engines/engine_files.h"
 #include "helper/engines/file_names.h"
 #include "helper/engines/network/adapter_dns.h"
+#include "helper/engines/network/killswitch_routes.h"
 #include "helper/engines/network/routes.h"
 #include "helper/engines/network/sharing_firewall.h"
 #include "helper/engines/network/split_dns.h"
@@ -11,6 +12,7 @@
 #include "helper/engines/tun/tun_command.h"
 #include "helper/service/library/browser_limit.h"
 #include "helper/service/library/database.h"
+#include "helper/service/library/killswitch.h"
 #include "helper/service/library/log.h"
 #include "helper/service/library/paths.h"
 #include "helper/service/library/process_control.h"
@@ -57,7 +59,21 @@ void restore_orphaned_routes() {
     restore_network_state();
 }
 
+// One that still runs holds them, and puts them back when it is stopped.
+void restore_killswitch_leftovers() {
+    if (lumrel_killswitch_runs() || !lumrel_access(killswitch_record_path())) return;
+    lumrel_log(kOrdinary, "Found the routes of an ended killswitch at %s", killswitch_record_path().c_str());
+    restore_killswitch_routes();
+}
+
 }  // namespace
+
+bool restore_after_killswitch() {
+    const bool restored = restore_killswitch_routes();
+    // A teardown while it ran has left TUN mode's defaults to a later restore, since it had taken them away too.
+    if (running_config_count() == 0 && tun_mode_is_over()) restore_orphaned_routes();
+    return restored;
+}
 
 void clear_the_way() {
     stop_orphaned_engines();
@@ -70,6 +86,7 @@ void clear_the_way() {
 
 void clean_up_after_earlier_run() {
     clear_the_way();
+    if (process_is_elevated()) restore_killswitch_leftovers();
     remove_leftover_tun_dns();
     reset_winhttp_proxy();
     reset_browser_proxy_connection_limit();

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::string_view kHelperRecords[] = {ipc::kOldDnsFile, ipc::kNetworkRestoreFile, ipc::kFirewallRestoreFile};
+constexpr std::string_view kHelperRecords[] = {ipc::kOldDnsFile, ipc::kNetworkRestoreFile, ipc::kKillswitchRestoreFile,
+                                               ipc::kFirewallRestoreFile};
 
 void restore_proxy(const std::wstring& saved) {
     if (!path_exists(saved)) {

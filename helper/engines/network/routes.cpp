@@ -74,21 +74,11 @@ void remove_route(const route& removed) {
 }
 
 network_record recorded_state() {
-    return parse_network_record(read_saved_state(network_record_path()).value_or(""));
-}
-
-// A default route that a router advertised goes when its lifetime ends, as it would have without us.
-void put_back(const route& lost) {
-    if (const auto remaining = route_to_put_back(lost, now())) {
-        add_route(*remaining);
-    } else {
-        lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
-                   lost.next_hop.text().c_str());
-    }
+    return read_network_record(network_record_path());
 }
 
 bool write_record(const network_record& record) {
-    return lumrel_write_file(network_record_path(), network_record_text(record), file_readers::all_users);
+    return write_network_record(network_record_path(), record);
 }
 
 std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) {
@@ -98,6 +88,22 @@ std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) 
 }
 
 }  // namespace
+
+network_record read_network_record(const std::string& path) {
+    return common::parse_route_record(read_saved_state(path).value_or(""));
+}
+
+bool write_network_record(const std::string& path, const network_record& record) {
+    return lumrel_write_file(path, common::route_record_text(record), file_readers::all_users);
+}
+
+// A default route that a router advertised goes when its lifetime ends, as it would have without us.
+bool put_back(const route& lost) {
+    if (const auto remaining = route_to_put_back(lost, now())) return add_route(*remaining);
+    lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
+               lost.next_hop.text().c_str());
+    return true;
+}
 
 std::vector<route> current_routes() {
     std::vector<route> routes;

@@ -29,6 +29,13 @@ void record_new_host_routes(const std::vector<common::IpAddress>& servers, route
 
 std::string network_record_path();
 
+// Nothing recorded when the file is missing or unreadable.
+network_record read_network_record(const std::string& path);
+bool write_network_record(const std::string& path, const network_record& record);
+
+// With what is left of its lifetime. False when it could not be added; true also when its lifetime has run out.
+bool put_back(const route& lost);
+
 // Adds to what is recorded already.
 bool record_network_state(const network_record& addition);
 

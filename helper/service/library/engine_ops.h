@@ -27,6 +27,9 @@ struct engine_ops {
     void (*revert_orphaned_system_proxy)(const session_user&) = [](auto&) {};
     void (*clean_up_after_earlier_run)() = [] {};  // when the tmp dir has been set
     void (*restore_orphaned_network_state)() = [] {};
+    bool (*record_killswitch_routes)() = [] { return true; };
+    bool (*killswitch_routes_are_away)() = [] { return false; };
+    bool (*restore_after_killswitch)() = [] { return true; };
     void (*remove_leftover_tun_dns)() = [] {};
     void (*drovel_force_shutdown)() = [] {};
     bool (*openvpn_management_pid_matches)(uint16_t port, DWORD pid) = [](auto, auto) { return false; };

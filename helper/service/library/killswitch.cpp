@@ -1,11 +1,15 @@
 #include "helper/service/library/killswitch.h"
 
 #include "helper/service/library/database.h"
+#include "helper/service/library/engine_ops.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/log.h"
 #include "helper/service/library/network_readings.h"
+#include "helper/service/library/paths.h"
 #include "helper/service/library/process_control.h"
+#include "helper/service/library/program_names.h"
 #include "helper/service/library/system.h"
+#include "ipc/connection_file.h"
 
 namespace lumrel {
 namespace {
@@ -30,7 +34,7 @@ std::optional<std::string> killswitch_uplink_adapter() {
 }
 
 struct killswitch_start {
-    std::vector<std::string> arguments = {programs().haltmere};
+    std::vector<std::string> arguments = {programs().haltmere, "--record", killswitch_record_path()};
     std::string description = "immediate";
 };
 
@@ -49,11 +53,23 @@ killswitch_start plan_start() {
     return plan;
 }
 
+// Its last line, after it has put back what it took away.
+constexpr std::string_view kStoppedLine = " stopped";
+
 void killswitch_log_reader(lumrel_process& process) {
+    std::string last_line;
     while (const auto line = process_read_line_blocking(process, kLongestOutputLine)) {
         if (!line->empty()) lumrel_log(kOrdinary, "killswitch: %s", line->c_str());
+        last_line = *line;
     }
     lumrel_log(kOrdinary, "killswitch (pid %lu) closed its output", process.id);
+    // Putting the routes back now would open the network to a user who may still want it closed.
+    if (!last_line.ends_with(kStoppedLine) && engines().killswitch_routes_are_away()) {
+        lumrel_log(kOrdinary,
+                   "The killswitch (pid %lu) ended without putting back the routes it took away; they stay away "
+                   "until the killswitch is stopped",
+                   process.id);
+    }
 }
 
 void start_killswitch_log_reader(lumrel_process process) {
@@ -63,12 +79,34 @@ void start_killswitch_log_reader(lumrel_process process) {
     }
 }
 
+bool stop_killswitch(DWORD pid) {
+    lumrel_log(kOrdinary, "Stopping the killswitch (pid %lu)", pid);
+
+    bool asked = false;
+    for (int check = 0; check < kExitChecks && pid_is_running(pid); ++check) {
+        // One that has only just started has no window yet.
+        asked = asked || process_close_windows(pid);
+        if (pid_is_running(pid)) lumrel_msleep(kExitCheckInterval);
+    }
+    if (!pid_is_running(pid)) return true;
+    lumrel_log(kOrdinary, "The killswitch (pid %lu) did not exit within 4 s", pid);
+    return false;
+}
+
 }  // namespace
+
+std::string killswitch_record_path() {
+    return tmp_path(ipc::kKillswitchRestoreFile);
+}
 
 bool lumrel_start_killswitch() {
     lumrel_init();
     if (running_killswitch()) return true;
 
+    // First: one that is ended before it can put back what it takes away forgets it.
+    if (!engines().record_killswitch_routes()) {
+        lumrel_log(kOrdinary, "Could not record the default routes for the killswitch; a crash of it would keep them");
+    }
     const killswitch_start plan = plan_start();
     std::optional<lumrel_process> process = process_exec(plan.arguments);
     if (!process) return false;
@@ -78,23 +116,18 @@ bool lumrel_start_killswitch() {
 }
 
 bool lumrel_stop_killswitch() {
-    const std::optional<DWORD> pid = running_killswitch();
-    if (!pid) return true;
-    lumrel_log(kOrdinary, "Stopping the killswitch (pid %lu)", *pid);
-
-    bool asked = false;
-    for (int check = 0; check < kExitChecks && pid_is_running(*pid); ++check) {
-        // One that has only just started has no window yet.
-        asked = asked || process_close_windows(*pid);
-        if (pid_is_running(*pid)) lumrel_msleep(kExitCheckInterval);
-    }
-    if (!pid_is_running(*pid)) return true;
-    lumrel_log(kOrdinary, "The killswitch (pid %lu) did not exit within 4 s", *pid);
-    return false;
+    if (const std::optional<DWORD> pid = running_killswitch(); pid && !stop_killswitch(*pid)) return false;
+    // It may have been ended before it could put them back itself.
+    return engines().restore_after_killswitch();
 }
 
 bool lumrel_killswitch_active() {
-    return running_killswitch().has_value();
+    return lumrel_killswitch_runs() || engines().killswitch_routes_are_away();
+}
+
+bool lumrel_killswitch_runs() {
+    const std::string installed = service_folder() + "/" + std::string(kHaltmereProgram);
+    return running_killswitch() || find_process_by_image_path(installed);
 }
 
 }  // namespace lumrel

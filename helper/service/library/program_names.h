@@ -6,6 +6,7 @@
 namespace lumrel {
 
 inline constexpr std::string_view kDrovelProgram = "com.zembric.drovel.exe";
+inline constexpr std::string_view kHaltmereProgram = "com.zembric.haltmere.exe";
 inline constexpr std::string_view kOpenVpnProgram = "com.zembric.openvpn.exe";
 inline constexpr std::string_view kTun2proxyProgram = "com.zembric.tun2proxy.exe";
 inline constexpr std::string_view kTunshimProgram = "com.zembric.tunshim.exe";

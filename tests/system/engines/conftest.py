@@ -31,7 +31,7 @@ class Computer:
         self.proxy.write(USERS_PROXY)
         self.service = HelperService(self.wine)
         self.folder = self.service.tmp_dir
-        self._routes = self.routes()
+        self.original_routes = self.routes()
         self.start_service()
 
     def start_service(self):
@@ -109,7 +109,7 @@ class Computer:
         for program in [*OWN_PROGRAMS, OPENVPN, XRAY, TUN2PROXY]:
             self.wine.wait_until_gone(program)
         wait_for(lambda: not any(map(port_is_open, range(16004, 16009))), "the engines' ports to close")
-        wait_for(lambda: self.routes() == self._routes, "the routes to be as they were")
+        wait_for(lambda: self.routes() == self.original_routes, "the routes to be as they were")
         assert {file.name for file in self.folder.iterdir() if file.suffix != ".log"} == {NAME, f"{NAME}.conf"}
         assert self.proxy.read() == USERS_PROXY
         assert self.engines.winhttp_proxy() == ""

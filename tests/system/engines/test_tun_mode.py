@@ -51,6 +51,24 @@ def test_the_routes_are_restored_after_tun2proxy_has_crashed(world, computer, si
     computer.disconnect()
 
 
+def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_when_it_is_stopped(world, computer):
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("tunnel routes present")
+    computer.engines.crash(TUN2PROXY)
+    computer.service.wait_for_log("armed: the tunnel's routes are gone")
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
+    assert not any(route.startswith("default") for route in computer.routes())
+
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    computer.assert_nothing_is_left()
+
+
 def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_lifetime(world, computer):
     def ipv6(*words):
         return world.client.run("ip", "-6", "route", *words, check=True).stdout
