@@ -28,6 +28,8 @@ STOP_SECONDS = 10
 STRANGERS_SECONDS = 20
 STRANGERS_LINES = 100
 STRANGERS_CONNECTIONS = STRANGERS_LINES
+# A stranger that reads none of its answers is closed long before this.
+HOARD_SECONDS = 30
 
 
 @pytest.fixture
@@ -164,14 +166,25 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
     assert "still busy" not in helper.log()
 
 
+def test_a_stranger_that_never_reads_its_answers_is_closed_for_it(world, wine, authority):
+    helper, _, owner = signed_service(world, wine, authority)
+    # Its answers fill what the service queues for it, and the service stops reading from it.
+    hoarder = wine.spawn(built("pipe_flood.exe"), "hoard", 1, HOARD_SECONDS)
+    hoarder.wait(timeout=HOARD_SECONDS + 60)
+    assert "closed by the service" in hoarder.output(), "a stranger is closed 10 s after its last frame"
+    assert "closed: answers not read" in helper.log()
+    assert owner.ok(Command.VERSION)
+
+
 def connections_made(flood):
     return int(flood.output().split("made ")[-1].split()[0])
 
 
 # Shapes of flood whose every connection once wrote a line or two to the log, each flushed to disk: one program that
 # asks VERSION, reads the answer and closes; sixteen that send nothing; four that send a whole message of the first
-# protocol and never read; one that makes each connection in a new process.
-@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1)])
+# protocol and never read; one that makes each connection in a new process; four that ask every command, each refused.
+@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1),
+                                            ("commands", 4)])
 def test_strangers_cannot_fill_the_log(world, wine, authority, mode, programs):
     helper, _, owner = signed_service(world, wine, authority)
     before = len(helper.log().splitlines())
