@@ -146,10 +146,12 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
 
     most_threads = 0
     for _ in range(5):
-        connecting = time.monotonic()
-        client = helper.connect(trusted, GUI_PATIENCE)  # the GUI gives up on a pipe busy for longer
+        # The relay opens the pipe as the GUI does, giving up on a pipe busy for longer; the time it takes to start as
+        # a process of its own on a loaded machine is not the service's.
+        client = helper.connect(trusted, GUI_PATIENCE)
+        asking = time.monotonic()
         assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
-        assert time.monotonic() - connecting < GUI_PATIENCE, "within the GUI's patience: about 0.3 s are measured"
+        assert time.monotonic() - asking < GUI_PATIENCE, "and answered within the patience too"
         client.close()
         most_threads = max(most_threads, thread_count(wine, PROGRAM))
     assert all(flood.poll() is None for flood in floods), "the flood went on throughout"
