@@ -63,7 +63,7 @@ bool restore_orphaned_routes() {
 void restore_killswitch_leftovers() {
     if (lumrel_killswitch_runs() || !lumrel_access(killswitch_record_path())) return;
     lumrel_log(kOrdinary, "Found the routes of an ended killswitch at %s", killswitch_record_path().c_str());
-    restore_killswitch_routes();
+    restore_after_killswitch();  // also what a teardown left to it
 }
 
 }  // namespace

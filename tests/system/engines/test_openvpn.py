@@ -4,14 +4,13 @@ import pytest
 
 from rig import wait_for
 from rig.certificates import Authority
-from rig.engines import OPENVPN
+from rig.engines import HALTMERE, OPENVPN
 from rig.helper_pipe import Command, Kind, Status
 from rig.peers import PASSWORD, USERNAME
 from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
 
 DOWNLOAD = 300_000
-HALTMERE = "com.zembric.haltmere.exe"
 
 
 @pytest.fixture
