@@ -154,7 +154,9 @@ void add_host_routes(const std::vector<IpAddress>& servers) {
 }
 
 void record_new_host_routes(const std::vector<IpAddress>& servers, route_table before) {
-    const std::vector<route> taken = new_host_routes(host_ranges(servers), before, current_routes());
+    std::vector<route> known = recorded_state().added;
+    known.insert(known.end(), before.begin(), before.end());
+    const std::vector<route> taken = new_host_routes(host_ranges(servers), known, current_routes());
     if (!taken.empty()) record_network_state({.added = taken});
 }
 

@@ -24,7 +24,7 @@ bool add_route(const route& added);
 void add_host_routes(const std::vector<common::IpAddress>& servers);
 
 // Records the host routes to the servers that `before` lacked, whoever added them, so that they go with the
-// connection; a route that was there before it started is never taken.
+// connection; a route that was there before it started is never taken, nor one that is recorded already.
 void record_new_host_routes(const std::vector<common::IpAddress>& servers, route_table before);
 
 std::string network_record_path();
