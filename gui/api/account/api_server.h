@@ -186,6 +186,7 @@ private:
     // api_server_lifecycle.cpp
     void log_in_if_offline();
     bool log_out(const std::function<void()>& completion);
+    void cancel_requests_before_logout();
     APIServerState begin_logout(const std::function<void()>& completion);
     void send_logout();
     void protocol_did_logout(const ErrorPtr& error) override;

@@ -57,6 +57,7 @@ void APIServer::logout_with_completion(std::function<void()> completion) {
 
 // On a background thread, because it waits for the account's queue. True when the completion was left to a LOGOUT.
 bool APIServer::log_out(const std::function<void()>& completion) {
+    cancel_requests_before_logout();
     APIServerState previous = OFFLINE;
     dispatch_sync(*queue_, [&] { previous = begin_logout(completion); });
 
@@ -67,6 +68,15 @@ bool APIServer::log_out(const std::function<void()>& completion) {
 
     if (has_session) dispatch_async(*queue_, while_alive(&APIServer::send_logout));
     return has_session;
+}
+
+// The logout waits for the account's queue, which may be reading a reply, and cancels the requests once it has
+// begun. Cancelled now, the reading ends at once. Under the state lock, so that the LOGOUT of a logout begun meanwhile
+// is not cancelled.
+void APIServer::cancel_requests_before_logout() {
+    const std::lock_guard lock(state_lock_);
+    if (state_ == OFFLINE || state_ == LOGGING_OUT) return;
+    if (const auto current = protocol()) current->cancel_requests();
 }
 
 // Returns the state that it found.

@@ -46,8 +46,10 @@ public:
     // queue: the delivery needs that queue.
     void start(std::shared_ptr<dispatch_group> group);
 
-    // These return at once. A transfer under way ends within about a second.
+    // These return at once. A transfer under way ends within about a second; a delegate that reads its reply for
+    // long asks `cancelled` now and then.
     void cancel();
+    bool cancelled() const { return !active_; }
     static void cancel_requests_of_delegate(const HTTPRequestDelegate* delegate);
 
     // At quit: cancels every request, and from then on drops those that are started.

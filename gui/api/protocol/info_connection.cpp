@@ -70,13 +70,13 @@ void parse_secrets(const json& secrets, Connection& connection) {
     }
 }
 
-void parse_properties(const json* properties, Connection& connection, const ApiLog& log) {
+void parse_properties(const json* properties, Connection& connection, const InfoContext& context) {
     if (!properties || !properties->is_array()) reject(24, "Expected connection to have properties");
     for (const json& element : *properties) {
         if (!element.is_object()) reject(25, "Expected property to be an object with key and value keys");
-        auto property = parse_property(element);
+        auto property = parse_property(element, context.rule_checks);
         if (sets_tun_proxy(*property)) {
-            log.raw("Skipping settunproxy for %s", common::to_utf8(connection.qualified_id()).c_str());
+            context.log.raw("Skipping settunproxy for %s", common::to_utf8(connection.qualified_id()).c_str());
         } else {
             connection.add_property(std::move(property));
         }
@@ -106,7 +106,7 @@ void parse_configuration(const json& object, Connection& connection, const InfoC
 
     connection.set_global_property_references(parse_references(json_elements_at(object, "global_properties"),
                                                                context.reply.global_properties, 50, "property"));
-    parse_properties(json_value_at(*config, "properties"), connection, context.log);
+    parse_properties(json_value_at(*config, "properties"), connection, context);
 }
 
 }  // namespace

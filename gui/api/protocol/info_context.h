@@ -6,6 +6,7 @@
 
 #include "gui/api/api_log.h"
 #include "gui/api/protocol/replies.h"
+#include "gui/settings/model/regex_match.h"
 
 inline constexpr size_t kMaxIdLength = 30;
 inline constexpr int kMaxNameLength = 50;
@@ -14,6 +15,7 @@ struct InfoContext {
     InfoReply& reply;  // has its global lists already, and takes the errors of skipped connections
     const std::weak_ptr<ServerOwner>& owner;
     const ApiLog& log;
+    MatchBudget& rule_checks;  // what the rules of the whole reply may cost
 };
 
 // Both reject faults as reply_reading.h describes. A server without connections gives null.

@@ -84,6 +84,14 @@ void parse_key_and_value(const json& object, Property& property) {
     property.set_default_value(*value);
 }
 
+bool attach_rule(Property& property, Rule rule, MatchBudget& budget) {
+    try {
+        return property.set_rule(std::move(rule), budget);
+    } catch (const MatchBudgetSpent&) {
+        throw RuleChecksTooCostly(property.key());
+    }
+}
+
 bool is_tun_proxy_directive(std::string_view line) {
     line = common::trim(line);
     if (!common::consume(line, ";") && !common::consume(line, "#")) return false;
@@ -94,7 +102,7 @@ bool is_tun_proxy_directive(std::string_view line) {
 
 }  // namespace
 
-std::shared_ptr<Property> parse_property(const json& object) {
+std::shared_ptr<Property> parse_property(const json& object, MatchBudget& budget) {
     auto property = std::make_shared<Property>();
     if (const auto blob = json_as_string(json_value_at(object, "blob"))) {
         property->set_blob(*blob);
@@ -108,7 +116,7 @@ std::shared_ptr<Property> parse_property(const json& object) {
     property->set_hidden(json_as_string(hidden) != "no");
 
     const json* rule = json_value_at(object, "rule");
-    if (rule && rule->is_object() && !property->set_rule(parse_rule(*rule))) {
+    if (rule && rule->is_object() && !attach_rule(*property, parse_rule(*rule), budget)) {
         reject(29, "Received invalid option rule; conflicts with default value");
     }
     return property;

@@ -3,12 +3,23 @@
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "gui/settings/model/property.h"
+#include "gui/settings/model/regex_match.h"
 #include "gui/settings/model/secret.h"
 
-std::shared_ptr<Property> parse_property(const nlohmann::json& object);
+// Its rule's checks are paid from the budget of the reply's matching work. Once that is spent it throws
+// RuleChecksTooCostly, and MatchingCancelled once the reading was cancelled: either ends the whole reply.
+std::shared_ptr<Property> parse_property(const nlohmann::json& object, MatchBudget& budget);
+
+struct RuleChecksTooCostly : std::runtime_error {
+    explicit RuleChecksTooCostly(std::string key)
+        : std::runtime_error("The rules of the reply take too much matching work"), property_key(std::move(key)) {}
+    std::string property_key;  // of the property whose rule found the budget spent
+};
 
 // Whether any line that the property puts into a configuration file is the directive for TUN mode. That is the
 // user's choice, which the API must not make.

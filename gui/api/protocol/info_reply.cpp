@@ -16,6 +16,11 @@ namespace {
 
 using nlohmann::json;
 
+// What checking the rules of one reply may cost: about a second of matching where a million steps take 35 ms, which a
+// loaded machine may stretch several times. That leaves room for 300,000 rules that match in the first attempt, and
+// 27,000 that need the second: twenty times and nearly twice the rules of 5,000 servers' connections with one each.
+constexpr uint64_t kRuleCheckSteps = 30'000'000;
+
 std::vector<int32_t> parse_reachability(const json* thresholds, const ApiLog& log) {
     if (!thresholds || !thresholds->is_array()) return {};
     if (thresholds->size() != 3) {
@@ -30,12 +35,12 @@ std::vector<int32_t> parse_reachability(const json* thresholds, const ApiLog& lo
     return {};
 }
 
-PropertyList parse_template(const std::string& name, const json& elements, const ApiLog& log) {
+PropertyList parse_template(const std::string& name, const json& elements, const ApiLog& log, MatchBudget& budget) {
     if (!elements.is_array()) reject(24, "expected an array of property dictionaries ");
     PropertyList properties;
     for (const json& element : elements) {
         if (!element.is_object()) reject(24, "expected array of property dictionaries ");
-        auto property = parse_property(element);
+        auto property = parse_property(element, budget);
         if (sets_tun_proxy(*property)) {
             log.raw("Skipping settunproxy for %s", name.c_str());
         } else {
@@ -45,27 +50,29 @@ PropertyList parse_template(const std::string& name, const json& elements, const
     return properties;
 }
 
-GlobalProperties parse_templates(const json& templates, const ApiLog& log) {
+GlobalProperties parse_templates(const json& templates, const ApiLog& log, MatchBudget& budget) {
     GlobalProperties lists;
     for (const auto& member : templates.items()) {
         const std::string& name = member.key();
         lists[name] = read_within("[global connection template " + name + "] [INFO]",
-                                  [&] { return parse_template(name, member.value(), log); });
+                                  [&] { return parse_template(name, member.value(), log, budget); });
     }
     return lists;
 }
 
 // Read once; all replies share its properties, which nobody changes. Never destroyed: a reply may outlive main.
 const GlobalProperties& built_in_templates() {
-    static const auto* const templates =
-        new GlobalProperties(parse_templates(json::parse(kBuiltInTemplates), ApiLog(nullptr)));
+    static const auto* const templates = [] {
+        MatchBudget budget(kRuleCheckSteps);  // of its own: it holds no rules, and no reply may cancel it
+        return new GlobalProperties(parse_templates(json::parse(kBuiltInTemplates), ApiLog(nullptr), budget));
+    }();
     return *templates;
 }
 
-GlobalProperties parse_global_properties(const json* templates, const ApiLog& log) {
+GlobalProperties parse_global_properties(const json* templates, const ApiLog& log, MatchBudget& budget) {
     if (!templates) return built_in_templates();
     if (!templates->is_object()) return {};
-    GlobalProperties lists = parse_templates(*templates, log);
+    GlobalProperties lists = parse_templates(*templates, log, budget);
     lists.insert(built_in_templates().begin(), built_in_templates().end());  // those that the reply does not replace
     return lists;
 }
@@ -94,11 +101,11 @@ GlobalSecrets parse_global_secrets(const json* secrets) {
 }
 
 // Everything but the servers. The reply gets the global lists only when all of it is good.
-void parse_frame(json& document, InfoReply& reply, const ApiLog& log) {
+void parse_frame(json& document, InfoReply& reply, const ApiLog& log, MatchBudget& budget) {
     check_envelope(document, LumrelRequestType::INFO);
     reply.reachability_thresholds = parse_reachability(json_value_at(document, "reachability"), log);
 
-    GlobalProperties properties = parse_global_properties(json_value_at(document, "global_properties"), log);
+    GlobalProperties properties = parse_global_properties(json_value_at(document, "global_properties"), log, budget);
     document.erase("global_properties");
     GlobalSecrets secrets = parse_global_secrets(json_value_at(document, "global_secrets"));
     document.erase("global_secrets");
@@ -116,10 +123,8 @@ void add_server(const json& element, const InfoContext& context) {
     if (error) context.reply.error = error;
 }
 
-}  // namespace
-
-std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
-                                          const ApiLog& log) {
+std::optional<InfoReply> read_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
+                                         const ApiLog& log, MatchBudget& rule_checks) {
     // As a document the servers would take ten times the memory of their text, so each is parsed on its own.
     // Each server holds one value at least, so a reply of millions of tiny ones is refused before any is read: its
     // frame is empty, or leaves too few values for them.
@@ -129,16 +134,16 @@ std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak
     if (parse_reply_document(parts.frame, frame, &frame_values)) return InfoReply{.error = corrupt_reply_error(body)};
 
     InfoReply reply;
-    reply.error = rejection_of([&] { parse_frame(frame, reply, log); });
+    reply.error = rejection_of([&] { parse_frame(frame, reply, log, rule_checks); });
     if (reply.error) return reply;
 
     // The servers share the bound on the values of one document with the frame.
     std::size_t values_left = common::kMostJsonValues - frame_values;
     if (parts.elements.size() > values_left) return InfoReply{.error = corrupt_reply_error(body)};
 
-    const InfoContext context{reply, owner, log};
+    const InfoContext context{reply, owner, log, rule_checks};
     for (const std::string_view text : parts.elements) {
-        if (application_quitting) return std::nullopt;
+        if (rule_checks.cancelled()) return std::nullopt;
         const common::JsonReading element = common::read_json(text, {.most_values = values_left});
         if (element.document.is_discarded()) return InfoReply{.error = corrupt_reply_error(body)};
         values_left -= element.values;
@@ -148,6 +153,23 @@ std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak
 
     log.progress("API server sent info on %zu servers [INFO]", reply.servers.size());
     return reply;
+}
+
+}  // namespace
+
+std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
+                                          const ApiLog& log, const std::function<bool()>& cancelled) {
+    MatchBudget rule_checks(kRuleCheckSteps,
+                            [&cancelled] { return application_quitting || (cancelled && cancelled()); });
+    try {
+        return read_info_reply(body, owner, log, rule_checks);
+    } catch (const RuleChecksTooCostly& spent) {
+        log.failure("Checking the rules of the reply takes too long; it stopped at property '%s' [INFO]",
+                    spent.property_key.c_str());
+        return InfoReply{.error = corrupt_reply_error(body)};
+    } catch (const MatchingCancelled&) {
+        return std::nullopt;
+    }
 }
 
 std::chrono::seconds shortest_update_interval(const Servers& servers) {

@@ -23,6 +23,10 @@ LumrelProtocol::LumrelProtocol(const std::shared_ptr<LumrelProtocolDelegate>& de
 }
 
 LumrelProtocol::~LumrelProtocol() {
+    cancel_requests();
+}
+
+void LumrelProtocol::cancel_requests() {
     HTTPRequest::cancel_requests_of_delegate(this);
 }
 

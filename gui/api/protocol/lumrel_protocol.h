@@ -28,6 +28,9 @@ public:
     // Either way it cancels the requests and waits for them: never call it on the delegate's queue.
     void set_enabled(bool enabled);
 
+    // Cancels the requests without waiting for them, so it may run anywhere. A reply being read is dropped.
+    void cancel_requests();
+
     // Each ends in one call of the delegate, unless the protocol is disabled or the account has no URL.
     void send_hello();
     void send_login();
@@ -63,7 +66,7 @@ private:
     void log_response(const HTTPResponse& response, std::string_view body) const;
     RequestRecord take_record(const HTTPRequest* request, LumrelRequestType type);
     void deliver_reply(LumrelRequestType type, const nlohmann::json& reply);
-    void deliver_info(std::string_view body, RequestRecord record);
+    void deliver_info(std::string_view body, RequestRecord record, const HTTPRequest& request);
     void deliver_error(LumrelRequestType type, const ErrorPtr& error, RequestRecord record);
 
     static constexpr char kRequestTypeKey[] = "requestType";

@@ -1,6 +1,7 @@
 // How the outcome of each request becomes one call of the protocol's delegate.
 #include <nlohmann/json.hpp>
 
+#include "gui/api/http/http_request.h"
 #include "gui/api/protocol/account_replies.h"
 #include "gui/api/protocol/api_url.h"
 #include "gui/api/protocol/error_codes.h"
@@ -34,7 +35,7 @@ void LumrelProtocol::request_did_succeed(const std::shared_ptr<HTTPRequest>& req
         const ErrorPtr error = error_for_status(response, type, record.redirect_accepted, log_);
         return deliver_error(type, error, std::move(record));
     }
-    if (type == INFO) return deliver_info(text, std::move(record));
+    if (type == INFO) return deliver_info(text, std::move(record), *request);
 
     nlohmann::json reply;
     if (const ErrorPtr error = parse_reply_document(text, reply)) return deliver_error(type, error, std::move(record));
@@ -85,10 +86,11 @@ void LumrelProtocol::deliver_reply(LumrelRequestType type, const nlohmann::json&
     }
 }
 
-void LumrelProtocol::deliver_info(std::string_view body, RequestRecord record) {
+void LumrelProtocol::deliver_info(std::string_view body, RequestRecord record, const HTTPRequest& request) {
     const auto delegate = delegate_.lock();
     if (!delegate) return;
-    std::optional<InfoReply> reply = parse_info_reply(body, delegate, log_);
+    // A quit, a sign-out or a removal of the account cancels the request and waits for it.
+    std::optional<InfoReply> reply = parse_info_reply(body, delegate, log_, [&request] { return request.cancelled(); });
     if (!reply) return;
 
     if (!reply->reachability_thresholds.empty()) {

@@ -43,11 +43,23 @@ json Property::to_json() const {
     return stored;
 }
 
-bool Property::set_rule(Rule rule) {
-    if (!rule.validate(default_value_)) return false;
-    if (chosen_value_ && !rule.validate(*chosen_value_)) chosen_value_.reset();
+template <typename Check>
+bool Property::attach_rule(Rule rule, Check is_valid) {
+    if (!is_valid(rule, default_value_)) return false;
+    if (chosen_value_ && !is_valid(rule, *chosen_value_)) chosen_value_.reset();
     rule_ = std::move(rule);
     return true;
+}
+
+bool Property::set_rule(Rule rule) {
+    return attach_rule(std::move(rule),
+                       [](const Rule& checked, const std::string& value) { return checked.validate(value); });
+}
+
+bool Property::set_rule(Rule rule, MatchBudget& budget) {
+    return attach_rule(std::move(rule), [&budget](const Rule& checked, const std::string& value) {
+        return checked.validate(value, budget);
+    });
 }
 
 bool Property::value_is_valid(std::string_view value) const {

@@ -37,11 +37,16 @@ public:
     void set_blob(std::optional<std::string_view> blob) { blob_ = blob.value_or(""); }
     void set_hidden(bool hidden) { hidden_ = hidden; }
 
-    // Refuses a rule that the default value fails. A chosen value that fails it is dropped.
+    // Refuses a rule that the default value fails. A chosen value that fails it is dropped. With a budget, the
+    // checks are paid from it, which throws as `MatchBudget::spend` does and leaves the property as it was.
     bool set_rule(Rule rule);
+    bool set_rule(Rule rule, MatchBudget& budget);
     bool value_is_valid(std::string_view value) const;
 
 private:
+    template <typename Check>
+    bool attach_rule(Rule rule, Check is_valid);
+
     PropertyType type_ = PropertyType::KeyValue;
     std::string key_;
     std::string default_value_;

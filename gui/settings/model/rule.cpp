@@ -78,13 +78,22 @@ void Rule::add_set_item(std::optional<std::string_view> item) {
 }
 
 bool Rule::validate(std::optional<std::string_view> value) const {
+    return validate_within(value, nullptr);
+}
+
+bool Rule::validate(std::optional<std::string_view> value, MatchBudget& budget) const {
+    return validate_within(value, &budget);
+}
+
+bool Rule::validate_within(std::optional<std::string_view> value, MatchBudget* budget) const {
     if (!value) return false;
     switch (type_) {
         case RuleType::Range: {
             const std::optional<int64_t> number = common::parse_integer<int64_t>(*value);
             return number && from_ <= *number && *number <= to_;
         }
-        case RuleType::Regex: return matches_whole(expression_, *value);
+        case RuleType::Regex:
+            return budget ? matches_whole(expression_, *value, *budget) : matches_whole(expression_, *value);
         case RuleType::Set: return std::ranges::find(set_, *value) != set_.end();
     }
     return false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/settings/model/regex_match.h"
+
 enum class RuleType : int32_t { Range = 0, Regex = 1, Set = 2 };
 
 class Rule {
@@ -25,10 +27,14 @@ public:
     void set_regex(std::optional<std::string_view> expression);
     void add_set_item(std::optional<std::string_view> item);
 
-    // No value satisfies an expression that does not compile.
+    // No value satisfies an expression that does not compile. With a budget, its matching is paid from it, which
+    // throws as `MatchBudget::spend` does.
     bool validate(std::optional<std::string_view> value) const;
+    bool validate(std::optional<std::string_view> value, MatchBudget& budget) const;
 
 private:
+    bool validate_within(std::optional<std::string_view> value, MatchBudget* budget) const;
+
     RuleType type_;
     int64_t from_ = 0;
     int64_t to_ = 0;

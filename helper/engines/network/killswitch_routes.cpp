@@ -4,15 +4,10 @@
 
 #include "helper/engines/network/routes.h"
 #include "helper/service/library/files.h"
-#include "helper/service/library/library.h"
+#include "helper/service/library/killswitch.h"
 #include "helper/service/library/log.h"
-#include "ipc/connection_file.h"
 
 namespace lumrel {
-
-std::string killswitch_record_path() {
-    return tmp_path(ipc::kKillswitchRestoreFile);
-}
 
 // A record that is there already belongs to a kill switch that did not put its routes back: it keeps them.
 bool record_killswitch_routes() {

@@ -98,11 +98,11 @@ std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) 
 }  // namespace
 
 network_record read_network_record(const std::string& path) {
-    return parse_network_record(read_saved_state(path).value_or(""));
+    return common::parse_route_record(read_saved_state(path).value_or(""));
 }
 
 bool write_network_record(const std::string& path, const network_record& record) {
-    return lumrel_write_file(path, network_record_text(record), file_readers::all_users);
+    return lumrel_write_file(path, common::route_record_text(record), file_readers::all_users);
 }
 
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost) {

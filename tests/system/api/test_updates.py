@@ -165,7 +165,7 @@ DEEP, WIDE = 4, 12  # times the decoded size: a real reply takes about 10, one o
 
 @pytest.mark.parametrize("body, most", [
     (b"[" * NESTING, DEEP),
-    (INFO + b'"info": [' + b'{"a":' * NESTING, DEEP),
+    (INFO + b'"info": [' + b"[" * NESTING + b"]" * NESTING + b"]}", DEEP),
     (INFO + b'"global_properties": {"t": [' + b"{}," * (WIDTH // 3) + b'{}]}, "info": []}', WIDE),
     (INFO + b'"info": [[' + b"0," * (WIDTH // 2) + b"0]]}", WIDE),
     (INFO + b'"info": [' + b"{}," * (WIDTH // 3) + b"{}]}", WIDE),

@@ -82,13 +82,28 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     computer.assert_nothing_is_left()
 
 
-@pytest.mark.parametrize("restart", [False, True], ids=["", "and the service restarted"])
-def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world, computer, authority, restart):
+def _routers(routes):
+    """Those of the default routes."""
+    return {route.split()[2] for route in routes if route.startswith("default via")}
+
+
+# Second routers on the network, whose defaults appear while the kill switch is armed: after a move to another network
+# or a renewed lease. Their metric keeps them behind the rig's own router.
+LATER_ROUTERS = ("192.168.77.254", "fd00:77::254")
+
+
+@pytest.mark.parametrize("restart, later_routers", [(False, ()), (True, ()), (False, LATER_ROUTERS)],
+                         ids=["", "and the service restarted", "with defaults that came after its start"])
+def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world, computer, authority, restart,
+                                                                           later_routers):
     server = OpenVpnServer(world, authority, push=())
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.client.ok(Command.START_HALTMERE)
     computer.service.wait_for_log("armed at start (immediate mode)")
     wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
+    for router in later_routers:
+        world.client.ip(f"route add default via {router} dev eth0 metric 2000")
+        computer.service.wait_for_log(f"deleted {'::' if ':' in router else '0.0.0.0'}/0 via {router} ")
 
     world.wine.kill(HALTMERE)
     computer.service.wait_for_log("they stay away until the killswitch is stopped")
@@ -101,7 +116,10 @@ def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world
         _kill_the_service(computer)
 
     computer.client.ok(Command.STOP_HALTMERE)
-    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    expected = _routers(computer.original_routes) | set(later_routers)
+    wait_for(lambda: _routers(computer.routes()) == expected, "the defaults to be back", timeout=20)
+    world.client.ip(*(f"route delete default via {router}" for router in later_routers))
+    assert computer.routes() == computer.original_routes
     assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x00"
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.disconnect()

@@ -159,6 +159,8 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
     assert helper.wine.run("net", "stop", SERVICE).returncode == 0
     assert time.monotonic() - stopping < STOP_SECONDS
     assert "still busy" not in helper.log()
+
+
 def connections_made(flood):
     return int(flood.output().split("made ")[-1].split()[0])
 

@@ -310,6 +310,50 @@ TEST_F(Info, TheFrameAndTheServersShareTheBoundOnTheValuesOfADocument) {
     }
 }
 
+// About a million steps of matching each, as the rules of a reply may take.
+json slow_rules(size_t count) {
+    const json slow = R"({"key": "k", "value": "aaaaaaaaaaaaaaaaaaa",
+                          "rule": {"type": "regex", "expression": "(a?){19}a{19}"}})"_json;
+    return json(count, slow);
+}
+
+json cheap_rules(size_t count) {
+    const json cheap = R"({"key": "proto", "value": "udp", "rule": {"type": "regex", "expression": "udp|tcp"}})"_json;
+    return json(count, cheap);
+}
+
+TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
+    json in_servers = info_json({});
+    for (int number = 0; number < 200; ++number) {
+        json server = server_json("s" + std::to_string(number));
+        server["connections"][0]["config"]["properties"] = slow_rules(1);
+        in_servers["info"].push_back(server);
+    }
+    const auto with_template = [](json rules) {
+        json document = info_json({server_json("s")});
+        document["global_properties"] = {{"t", std::move(rules)}};
+        return document;
+    };
+    const std::pair<json, bool> replies[] = {
+        {with_template(slow_rules(200)), true},
+        {in_servers, true},                           // each server would lose only its connection
+        {with_template(cheap_rules(50'000)), false},  // three for each connection of 5,000 servers
+    };
+    for (const auto& [document, corrupt] : replies) {
+        const InfoReply reply = read(document);
+        EXPECT_EQ(reply.error && reply.error->code == 48, corrupt) << outcome(reply.error);
+        EXPECT_EQ(reply.servers.empty(), corrupt);
+    }
+}
+
+TEST_F(Info, AReadingCancelledWhileItChecksRulesEndsAtOnce) {
+    json document = info_json({server_json("s")});
+    document["global_properties"] = {{"t", slow_rules(1000)}};
+    int asked = 0;  // before each attempt at a match
+    EXPECT_FALSE(parse_info_reply(document.dump(), {}, log, [&asked] { return ++asked > 3; }));
+    EXPECT_EQ(asked, 4);
+}
+
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {
     application_quitting = true;
     const common::ScopeExit go_on([] { application_quitting = false; });

@@ -44,6 +44,27 @@ TEST(Rule, SurvivesLongValuesAndExplosiveExpressions) {
     EXPECT_FALSE(regex(std::string(100'000, '(')).validate("a"));
 }
 
+TEST(Rule, PaysItsMatchingFromABudgetWhenGivenOne) {
+    const Rule slow = regex("(a?){19}a{19}");  // about a million steps
+    const std::string value(19, 'a');
+    EXPECT_TRUE(slow.validate(value));  // a value of the user's own has a limit for each match, and no more
+
+    MatchBudget budget(10 * kMatchSteps);
+    EXPECT_TRUE(regex("udp|tcp").validate("tcp", budget));
+    EXPECT_EQ(budget.steps_left(), 10 * kMatchSteps - kFirstAttemptSteps);
+    EXPECT_TRUE(slow.validate(value, budget));
+    EXPECT_LT(budget.steps_left(), 10 * kMatchSteps - 1'000'000);
+
+    Property property;
+    property.set_default_value(value);
+    MatchBudget small(kMatchSteps / 2);
+    EXPECT_THROW(property.set_rule(slow, small), MatchBudgetSpent);
+    EXPECT_TRUE(property.value_is_valid("b"));  // the rule was not attached
+
+    MatchBudget cancelled(kMatchSteps, [] { return true; });
+    EXPECT_THROW(regex("a").validate("a", cancelled), MatchingCancelled);
+}
+
 TEST(Rule, RefusesTheSettersOfOtherTypes) {
     EXPECT_THROW(Rule(RuleType::Set).set_range(1, 2), std::logic_error);
     EXPECT_THROW(Rule(RuleType::Range).set_regex("a"), std::logic_error);
