@@ -82,6 +82,25 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     computer.assert_nothing_is_left()
 
 
+def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_killed(world, computer, authority):
+    before = computer.routes()
+    first = OpenVpnServer(world, authority)
+    reconnecting = ["remote openvpn2.example 1195 udp", 'pull-filter ignore "ping"', "ping 1", "ping-restart 3"]
+    computer.connect(Kind.OPENVPN, [*first.properties, *reconnecting], first.secrets, (USERNAME, PASSWORD))
+    first.process.stop()
+    second = OpenVpnServer(world, authority, name="openvpn2.example", address="203.0.113.32", port=1195)
+
+    def reconnected():
+        return computer.succeeds(Command.GET_TRANSFERRED) and \
+            computer.text(Command.GET_ENDPOINT) == f"{second.address}:{second.port}"
+
+    wait_for(reconnected, "OpenVPN to reconnect to the second server", timeout=60)
+    assert any(route.startswith(f"{second.address} via") for route in computer.routes())
+    _kill_openvpn(computer)
+    wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
+    computer.assert_nothing_is_left()
+
+
 def _routers(routes):
     """Those of the default routes."""
     return {route.split()[2] for route in routes if route.startswith("default via")}
