@@ -6,8 +6,8 @@
 //     partial    the first 19 bytes of a request
 //     legacy     a whole message of the first protocol version, and never reads the answer
 // or it holds nothing, and on each connection asks VERSION, reads the answer and closes: in the mode "once" itself,
-// in the mode "processes" from a new process of its own each time. It stops by itself after a number of connections
-// or seconds, whichever comes first, and prints how many connections it made.
+// in the mode "processes" from a new process of its own each time, a few at once. It stops by itself after a number of
+// connections or seconds, whichever comes first, and prints how many connections it made.
 //     pipe_flood.exe MODE CONNECTIONS SECONDS
 #include <array>
 #include <chrono>
@@ -27,6 +27,8 @@ constexpr size_t kBurst = 40;
 constexpr size_t kPartialBytes = 19;
 constexpr size_t kLegacyMessageSize = 255;
 constexpr size_t kVersionReplySize = 20 + 8;
+// Processes start slowly, so that one at a time would hardly flood a loaded machine.
+constexpr size_t kProcessesAtOnce = 8;
 
 using Frame = std::array<char, 20>;
 
@@ -72,17 +74,17 @@ bool ask_once(HANDLE pipe) {
     return ReadFile(pipe, reply, sizeof reply, &count, nullptr);
 }
 
-// A process of its own that asks once.
-void ask_from_a_new_process() {
+// A process of its own that asks once; empty when none could be started.
+common::Handle ask_from_a_new_process() {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" child";
     STARTUPINFOW startup{.cb = sizeof startup};
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return;
+    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return {};
     CloseHandle(started.hThread);
-    WaitForSingleObject(started.hProcess, INFINITE);
-    CloseHandle(started.hProcess);
+    return common::Handle(started.hProcess);
 }
 
 }  // namespace
@@ -102,7 +104,13 @@ int wmain(int argc, wchar_t** argv) {
     unsigned long made = 0;
     while (made < wanted && std::chrono::steady_clock::now() < end) {
         if (mode == L"processes") {
-            ask_from_a_new_process();
+            if (held.size() == kProcessesAtOnce) {
+                WaitForSingleObject(held.front().get(), INFINITE);
+                held.pop_front();
+            }
+            common::Handle child = ask_from_a_new_process();
+            if (!child) continue;
+            held.push_back(std::move(child));
         } else {
             common::Handle pipe = connect();
             if (!pipe) continue;
@@ -115,6 +123,9 @@ int wmain(int argc, wchar_t** argv) {
             }
         }
         if (++made == kConnectionsHeld) say("flooding");
+    }
+    if (mode == L"processes") {
+        for (const common::Handle& child : held) WaitForSingleObject(child.get(), INFINITE);  // their lines come first
     }
     say("made " + std::to_string(made) + " connections");
     return 0;

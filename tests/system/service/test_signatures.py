@@ -107,8 +107,11 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
 @pytest.mark.parametrize("mode", ["quiet", "asking"])
 def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):
     helper, trusted, owner = signed_service(world, wine, authority)
+    silent = helper.connect(trusted)  # asks nothing until strangers have pushed each other out
     flood = wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS)
     flood.wait_for_output("flooding")
+    helper.wait_for_log("makes room for", 16)
+    assert silent.ok(Command.GET_OWNER), "known from its connection on, a silent client keeps its place"
 
     for _ in range(5):
         connected = time.monotonic()
