@@ -4,14 +4,13 @@ import pytest
 
 from rig import wait_for
 from rig.certificates import Authority
-from rig.engines import OPENVPN
+from rig.engines import HALTMERE, OPENVPN
 from rig.helper_pipe import Command, Kind, Status
 from rig.peers import PASSWORD, USERNAME
 from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
 
 DOWNLOAD = 300_000
-HALTMERE = "com.zembric.haltmere.exe"
 
 
 @pytest.fixture
@@ -79,6 +78,25 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     assert any(route.startswith(f"{server.address} via") for route in computer.routes())
 
     end(computer)
+    wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
+    computer.assert_nothing_is_left()
+
+
+def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_killed(world, computer, authority):
+    before = computer.routes()
+    first = OpenVpnServer(world, authority)
+    reconnecting = ["remote openvpn2.example 1195 udp", 'pull-filter ignore "ping"', "ping 1", "ping-restart 3"]
+    computer.connect(Kind.OPENVPN, [*first.properties, *reconnecting], first.secrets, (USERNAME, PASSWORD))
+    first.process.stop()
+    second = OpenVpnServer(world, authority, name="openvpn2.example", address="203.0.113.32", port=1195)
+
+    def reconnected():
+        return computer.succeeds(Command.GET_TRANSFERRED) and \
+            computer.text(Command.GET_ENDPOINT) == f"{second.address}:{second.port}"
+
+    wait_for(reconnected, "OpenVPN to reconnect to the second server", timeout=60)
+    assert any(route.startswith(f"{second.address} via") for route in computer.routes())
+    _kill_openvpn(computer)
     wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
     computer.assert_nothing_is_left()
 
