@@ -1,6 +1,7 @@
 // The names that the GUI and the helper service both use for a connection's files: see docs/connection-file.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,14 @@ namespace ipc {
 // A directive is a line of a prefix, a word and, for some words, a value.
 inline constexpr std::string_view kDirectivePrefix = ";lumrel";
 inline constexpr std::string_view kOtherDirectivePrefix = "#lumrel";
+
+// How deep and how wide the helper reads a connection's Xray configuration, so that the GUI builds none that it
+// would refuse. Most configurations hold a few dozen values and nest 8 levels, but providers send routing rules that
+// name a country's domains: 70,000 of them take 2.4 MB. The values leave room for a whole connection file (16 MiB) of
+// such names, one value for each 16 bytes, and keep the tree of the dearest values (empty objects) at about a hundred
+// megabytes. The levels count the outermost object as one.
+inline constexpr int kDeepestXrayConfiguration = 32;
+inline constexpr std::size_t kMostXrayValues = std::size_t{1} << 20;
 
 namespace directive {
 

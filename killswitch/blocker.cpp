@@ -29,6 +29,7 @@ void Blocker::block_default_routes(Family family) {
         const Adapter* adapter = adapters_.find_interface_by_luid(route.luid);
         if (!route.is_default() || !adapter) continue;
         const std::string text = route_to_text(route) + " on " + adapter->friendly_name;
+        journal_.record(route);
         if (const ErrorCode error = system_.delete_route(route)) {
             system_.log("deleting " + text + failed(error));
             continue;

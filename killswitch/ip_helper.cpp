@@ -4,8 +4,10 @@
 
 #include "common/adapter_list.h"
 #include "common/console.h"
+#include "common/file.h"
 #include "common/format.h"
 #include "common/forwarding_row_lifetimes.h"
+#include "common/handle.h"
 #include "common/socket.h"
 #include "common/utf.h"
 
@@ -112,6 +114,25 @@ void IpHelper::log(const std::string& line) {
 
 std::chrono::seconds IpHelper::uptime() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(GetTickCount64()));
+}
+
+std::chrono::sys_seconds IpHelper::now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+Reading<std::string> IpHelper::read_file(const std::string& path) {
+    if (std::optional<std::string> text = common::read_file(common::to_wide(path))) return {std::move(*text)};
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? Reading<std::string>{} : Reading<std::string>{.error = error};
+}
+
+ErrorCode IpHelper::append_to_file(const std::string& path, const std::string& text) {
+    const common::Handle file(CreateFileW(common::to_wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    // The route is deleted next: the record must outlive a crash of the computer too.
+    if (!common::write_all(file.get(), text) || !FlushFileBuffers(file.get())) return GetLastError();
+    return 0;
 }
 
 }  // namespace killswitch

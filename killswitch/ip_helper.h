@@ -1,4 +1,4 @@
-// The kill switch's System on Windows: IP Helper, and time-stamped lines on standard output.
+// The kill switch's System on Windows: IP Helper, files, and time-stamped lines on standard output.
 #pragma once
 
 #include "common/win32.h"
@@ -20,6 +20,9 @@ public:
     std::string lower_case(const std::string& text) override;
     void log(const std::string& line) override;
     std::chrono::seconds uptime() override;
+    std::chrono::sys_seconds now() override;
+    Reading<std::string> read_file(const std::string& path) override;
+    ErrorCode append_to_file(const std::string& path, const std::string& text) override;
 };
 
 }  // namespace killswitch

@@ -11,7 +11,7 @@ KillSwitch::KillSwitch(System& system, const Options& options)
       options_(options),
       adapters_(system, options.tunnel_pattern),
       report_(system, adapters_),
-      blocker_(system, adapters_, options.exception_addresses) {}
+      blocker_(system, adapters_, options.exception_addresses, options.record_path) {}
 
 void KillSwitch::evaluate(const std::string& trigger) {
     adapters_.scan_adapters();

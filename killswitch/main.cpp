@@ -1,6 +1,6 @@
 // haltmere, the kill switch: once armed, it deletes the default routes that would carry traffic past the tunnel.
 //
-//   haltmere [--tunnel pattern [--uplink adapter]] [exception address ...]
+//   haltmere [--tunnel pattern [--uplink adapter]] [--record path] [exception address ...]
 #include "common/utf.h"
 #include "killswitch/program.h"
 

@@ -22,6 +22,8 @@ Options read_options(const std::vector<std::string>& arguments, System& system) 
             options.tunnel_pattern = system.lower_case(*next++);
         } else if (argument == "--uplink" && has_value) {
             options.uplink_name = *next++;
+        } else if (argument == "--record" && has_value) {
+            options.record_path = *next++;
         } else if (const auto address = common::IpAddress::parse(argument)) {
             options.exception_addresses.push_back(*address);
         } else {

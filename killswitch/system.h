@@ -50,6 +50,15 @@ public:
 
     // A clock that goes on while the computer sleeps, as the lifetimes of routes do.
     virtual std::chrono::seconds uptime() = 0;
+
+    // The wall clock, by which the helper service's records are dated.
+    virtual std::chrono::sys_seconds now() = 0;
+
+    // A missing file reads as empty.
+    virtual Reading<std::string> read_file(const std::string& path) = 0;
+
+    // Creates the file when it is missing, and returns only once the text is on the disk.
+    virtual ErrorCode append_to_file(const std::string& path, const std::string& text) = 0;
 };
 
 }  // namespace killswitch

@@ -53,17 +53,17 @@ bool tun_mode_is_over() {
     return process_is_elevated() && running_tun_config_count() == 0 && !running_program(kTun2proxyProgram);
 }
 
-void restore_orphaned_routes() {
-    if (!lumrel_access(network_record_path())) return;
+bool restore_orphaned_routes() {
+    if (!lumrel_access(network_record_path())) return true;
     lumrel_log(kOrdinary, "Found orphaned network state at %s", network_record_path().c_str());
-    restore_network_state();
+    return restore_network_state();
 }
 
 // One that still runs holds them, and puts them back when it is stopped.
 void restore_killswitch_leftovers() {
     if (lumrel_killswitch_runs() || !lumrel_access(killswitch_record_path())) return;
     lumrel_log(kOrdinary, "Found the routes of an ended killswitch at %s", killswitch_record_path().c_str());
-    restore_killswitch_routes();
+    restore_after_killswitch();  // also what a teardown left to it
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void restore_killswitch_leftovers() {
 bool restore_after_killswitch() {
     const bool restored = restore_killswitch_routes();
     // A teardown while it ran has left TUN mode's defaults to a later restore, since it had taken them away too.
-    if (running_config_count() == 0 && tun_mode_is_over()) restore_orphaned_routes();
+    if (running_config_count() == 0 && tun_mode_is_over()) return restore_orphaned_routes() && restored;
     return restored;
 }
 

@@ -18,6 +18,7 @@ FIREWALL_RULES = r"HKLM\SYSTEM\CurrentControlSet\Services\SharedAccess\Parameter
 OPENVPN, XRAY, TUN2PROXY = (f"com.zembric.{name}.exe" for name in ("openvpn", "xray", "tun2proxy"))
 _XRAY_ACCESS = re.compile(rb"(\d{4}/\d\d/\d\d \S+ )(\S+ (?:accepted|rejected) .*\n)")
 OWN_PROGRAMS = [f"com.zembric.{name}.exe" for name in ("drovel", "tunshim", "twinrun", "haltmere")]
+HALTMERE = OWN_PROGRAMS[-1]
 
 
 class Engines:

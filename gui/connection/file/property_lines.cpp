@@ -15,7 +15,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kDeepestConfiguration = 64;
+// The Xray line with the debug log's level added holds two values more: an object and its level.
+constexpr std::size_t kDebugLogValues = 2;
 
 bool looks_like_directive(std::string_view line) {
     return common::starts_with_ignoring_case(line, ipc::kDirectivePrefix) ||
@@ -54,10 +55,15 @@ void add_property(Lines& lines, const Property& property) {
     for (const std::string_view line : common::split(property.blob(), '\n')) add_line(lines, common::trim(line));
 }
 
-json parse_object(const std::string& text) {
-    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .deepest = kDeepestConfiguration});
+// Within the helper's bounds, which `values_left` counts down, so that no configuration goes to it that it refuses.
+json parse_object(const std::string& text, std::size_t& values_left) {
+    common::JsonReading parsed = common::read_json(
+        text, {.ignore_comments = true, .deepest = ipc::kDeepestXrayConfiguration, .most_values = values_left});
     if (parsed.too_deep) throw std::invalid_argument("the Xray configuration is nested too deeply");
-    return parsed.document.is_object() ? std::move(parsed.document) : json();
+    if (parsed.too_many_values) throw std::invalid_argument("the Xray configuration has too many values");
+    if (!parsed.document.is_object()) return json();
+    values_left -= parsed.values;
+    return std::move(parsed.document);
 }
 
 // Objects are merged member by member and arrays appended; of other values the later one holds.
@@ -71,12 +77,16 @@ void merge(json& merged, const json& addition) {
     }
 }
 
-// The blobs are the pieces of one object's text, or each an object of its own. Null when they are neither.
-json merge_blobs(const std::vector<std::string>& blobs) {
-    json merged = parse_object(common::join(blobs, ""));
+// The blobs are the pieces of one object's text, or each an object of its own. Null when they are neither. Merged,
+// objects hold no more values than their parts.
+json merge_blobs(const std::vector<std::string>& blobs, bool debug_log) {
+    const std::size_t room = ipc::kMostXrayValues - (debug_log ? kDebugLogValues : 0);
+    std::size_t values_left = room;
+    json merged = parse_object(common::join(blobs, ""), values_left);
     if (merged.is_object()) return merged;
+    values_left = room;
     for (const std::string& blob : blobs) {
-        const json object = parse_object(blob);
+        const json object = parse_object(blob, values_left);
         if (object.is_null()) return nullptr;
         merge(merged, object);
     }
@@ -103,7 +113,7 @@ Lines xray_property_lines(const PropertyList& properties, bool debug_log) {
     }
     std::erase_if(lines, [](const std::string& line) { return !looks_like_directive(line); });
 
-    json configuration = merge_blobs(blobs);
+    json configuration = merge_blobs(blobs, debug_log);
     if (configuration.is_null()) {
         if (debug_log) Logger::print(L"Xray debug log requested, but the configuration is not a JSON object");
         throw std::invalid_argument("the Xray configuration is not a JSON object");

@@ -4,15 +4,10 @@
 
 #include "helper/engines/network/routes.h"
 #include "helper/service/library/files.h"
-#include "helper/service/library/library.h"
+#include "helper/service/library/killswitch.h"
 #include "helper/service/library/log.h"
-#include "ipc/connection_file.h"
 
 namespace lumrel {
-
-std::string killswitch_record_path() {
-    return tmp_path(ipc::kKillswitchRestoreFile);
-}
 
 // A record that is there already belongs to a kill switch that did not put its routes back: it keeps them.
 bool record_killswitch_routes() {
@@ -35,14 +30,7 @@ bool restore_killswitch_routes() {
     if (!lost.empty()) {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }
-
-    network_record failed;
-    std::ranges::copy_if(lost, std::back_inserter(failed.defaults), [](const route& each) { return !put_back(each); });
-    if (!failed.defaults.empty()) {
-        write_network_record(path, failed);  // for the next stop, claim or start of the service
-        return false;
-    }
-    return lumrel_unlink(path);
+    return put_back_recorded(path, lost);  // what fails waits for the next stop, claim or start of the service
 }
 
 }  // namespace lumrel

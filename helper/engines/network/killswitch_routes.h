@@ -1,12 +1,11 @@
-// The record of the default routes that the kill switch may take away. It is written before the kill switch starts,
-// since one that is ended before it can put them back forgets them; the service then puts them back from here.
+// The record of the default routes that the kill switch may take away. The service writes the defaults of the start,
+// and the kill switch adds each one that it deletes first, since one that is ended before it can put them back
+// forgets them; the service then puts them back from here.
 #pragma once
 
 #include <string>
 
 namespace lumrel {
-
-std::string killswitch_record_path();
 
 // Adds the default routes of now to the record. False when they could not be recorded.
 bool record_killswitch_routes();

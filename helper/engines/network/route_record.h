@@ -1,44 +1,19 @@
-// Routes as values, the "network.restore" record of them, and the decisions on which to add and remove.
+// Routes as values and the decisions on which to add and remove.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "common/ip_range.h"
-#include "common/route_lifetimes.h"
+#include "common/route_record.h"
 
 namespace lumrel {
 
-struct route {
-    uint64_t interface_luid = 0;
-    common::IpRange destination;
-    common::IpAddress next_hop;  // unspecified when the destination is on the link
-    uint32_t metric = 0;
-    common::RouteLifetimes lifetimes;  // as they were when the route was read
-    std::chrono::sys_seconds read_at{};
-
-    // As for Windows, neither the metric nor the lifetimes are part of a route's identity.
-    bool operator==(const route& other) const {
-        return interface_luid == other.interface_luid && destination == other.destination && next_hop == other.next_hop;
-    }
-};
-
+// Routes are kept as the record holds them.
+using route = common::RecordedRoute;
 using route_table = std::span<const route>;
-
-struct network_record {
-    std::vector<route> added;     // by us or by tun2proxy; to be removed
-    std::vector<route> defaults;  // as they were before TUN mode; a terminated tun2proxy may not have put them back
-};
-
-std::string network_record_text(const network_record& record);
-
-// Passes over the lines that it cannot read. Records written before lifetimes were kept hold immortal routes.
-network_record parse_network_record(std::string_view text);
+using network_record = common::RouteRecord;
 
 // A default route, or one of the halves with which tunnels override it: what tunnels and kill switches take away.
 bool is_catch_all(const route& candidate);

@@ -81,6 +81,14 @@ bool write_record(const network_record& record) {
     return write_network_record(network_record_path(), record);
 }
 
+// A default route that a router advertised goes when its lifetime ends, as it would have without us.
+bool put_back(const route& lost) {
+    if (const auto remaining = route_to_put_back(lost, now())) return add_route(*remaining);
+    lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
+               lost.next_hop.text().c_str());
+    return true;
+}
+
 std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) {
     std::vector<common::IpRange> hosts(servers.size());
     std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
@@ -90,19 +98,19 @@ std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) 
 }  // namespace
 
 network_record read_network_record(const std::string& path) {
-    return parse_network_record(read_saved_state(path).value_or(""));
+    return common::parse_route_record(read_saved_state(path).value_or(""));
 }
 
 bool write_network_record(const std::string& path, const network_record& record) {
-    return lumrel_write_file(path, network_record_text(record), file_readers::all_users);
+    return lumrel_write_file(path, common::route_record_text(record), file_readers::all_users);
 }
 
-// A default route that a router advertised goes when its lifetime ends, as it would have without us.
-bool put_back(const route& lost) {
-    if (const auto remaining = route_to_put_back(lost, now())) return add_route(*remaining);
-    lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
-               lost.next_hop.text().c_str());
-    return true;
+bool put_back_recorded(const std::string& path, const std::vector<route>& lost) {
+    network_record failed;
+    std::ranges::copy_if(lost, std::back_inserter(failed.defaults), [](const route& each) { return !put_back(each); });
+    if (failed.defaults.empty()) return lumrel_unlink(path);
+    write_network_record(path, failed);
+    return false;
 }
 
 std::vector<route> current_routes() {
@@ -146,7 +154,9 @@ void add_host_routes(const std::vector<IpAddress>& servers) {
 }
 
 void record_new_host_routes(const std::vector<IpAddress>& servers, route_table before) {
-    const std::vector<route> taken = new_host_routes(host_ranges(servers), before, current_routes());
+    std::vector<route> known = recorded_state().added;
+    known.insert(known.end(), before.begin(), before.end());
+    const std::vector<route> taken = new_host_routes(host_ranges(servers), known, current_routes());
     if (!taken.empty()) record_network_state({.added = taken});
 }
 
@@ -161,8 +171,8 @@ bool record_network_state(const network_record& addition) {
     return write_record(record);
 }
 
-void restore_network_state() {
-    if (!lumrel_access(network_record_path())) return;
+bool restore_network_state() {
+    if (!lumrel_access(network_record_path())) return true;
     const network_record record = recorded_state();
     const std::vector<route> table = current_routes();
     for (const route& added : record.added) {
@@ -171,10 +181,9 @@ void restore_network_state() {
     const std::vector<route> lost = lost_default_routes(record, table);
     if (!lost.empty() && lumrel_killswitch_active()) {
         write_record({.defaults = lost});  // it has taken them away on purpose: they wait for a later restore
-        return;
+        return true;
     }
-    for (const route& each : lost) put_back(each);
-    lumrel_unlink(network_record_path());
+    return put_back_recorded(network_record_path(), lost);
 }
 
 }  // namespace lumrel

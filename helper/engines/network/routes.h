@@ -24,7 +24,7 @@ bool add_route(const route& added);
 void add_host_routes(const std::vector<common::IpAddress>& servers);
 
 // Records the host routes to the servers that `before` lacked, whoever added them, so that they go with the
-// connection; a route that was there before it started is never taken.
+// connection; a route that was there before it started is never taken, nor one that is recorded already.
 void record_new_host_routes(const std::vector<common::IpAddress>& servers, route_table before);
 
 std::string network_record_path();
@@ -33,13 +33,14 @@ std::string network_record_path();
 network_record read_network_record(const std::string& path);
 bool write_network_record(const std::string& path, const network_record& record);
 
-// With what is left of its lifetime. False when it could not be added; true also when its lifetime has run out.
-bool put_back(const route& lost);
+// Each with what is left of its lifetime, and then the record at `path` goes. Those that could not be added stay
+// recorded there for a later try, and the result is false.
+bool put_back_recorded(const std::string& path, const std::vector<route>& lost);
 
 // Adds to what is recorded already.
 bool record_network_state(const network_record& addition);
 
-// Undoes what is recorded, and removes the record.
-void restore_network_state();
+// Undoes what is recorded, and removes the record. False when a default route could not be put back.
+bool restore_network_state();
 
 }  // namespace lumrel

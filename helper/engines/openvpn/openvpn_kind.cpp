@@ -59,11 +59,8 @@ public:
 
     void wait_connected() override {
         require(openvpn_wait_connected(config_) && openvpn_request_bytecount(config_));
-        // OpenVPN adds this route itself only when it redirects the gateway, and removes it only when it ends in
-        // good order: recorded, it goes however OpenVPN ends.
-        const auto server = parse_host_port(config_.endpoint);
-        if (const auto address = server ? common::IpAddress::parse(server->host) : std::nullopt) {
-            record_new_host_routes({*address}, routes_before_);
+        if (const auto address = server_address()) {
+            record_servers_route();
             add_host_routes({*address});
         }
     }
@@ -75,6 +72,7 @@ public:
             kill_processes_by_image_name(kOpenVpnProgram);
         }
         config_.flags.clear(config_flag::openvpn_started);
+        record_servers_route();  // one that OpenVPN added since, say for a server it reconnected to, and left
         restore_network_state();
     }
 
@@ -105,6 +103,17 @@ private:
         };
         if (!config_.proxies.empty()) command.emplace_back("--management-query-proxy");
         return command;
+    }
+
+    std::optional<common::IpAddress> server_address() const {
+        const auto server = parse_host_port(config_.endpoint);
+        return server ? common::IpAddress::parse(server->host) : std::nullopt;
+    }
+
+    // OpenVPN adds this route itself only when it redirects the gateway, and removes it only when it ends in good
+    // order: recorded, it goes however OpenVPN ends.
+    void record_servers_route() const {
+        if (const auto address = server_address()) record_new_host_routes({*address}, routes_before_);
     }
 
     void require(bool dialogue_succeeded) const {

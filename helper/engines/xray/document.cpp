@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "helper/engines/error.h"
 #include "helper/engines/file/values.h"
+#include "ipc/connection_file.h"
 
 namespace lumrel {
 namespace {
@@ -16,11 +17,8 @@ namespace {
 using nlohmann::json;
 using std::string_view;
 
-constexpr int kDeepestNesting = 32;
-// Most configurations hold a few dozen values, but providers send routing rules that name a country's domains: 70,000
-// of them take 2.4 MB. The bound leaves room for a whole connection file (16 MiB) of such names, one value for each 16
-// bytes, and keeps the tree of the dearest values (empty objects) at about a hundred megabytes.
-constexpr std::size_t kMostValues = 1 << 20;
+using ipc::kDeepestXrayConfiguration;
+using ipc::kMostXrayValues;
 
 // Xray matches member names without regard to case, and by Unicode's rules: "keyFile" with a Kelvin sign counts.
 bool names_local_resource(const std::string& member) {
@@ -50,7 +48,7 @@ bool is_local_socket(const std::string& member, const json& value) {
 }
 
 void screen(const json& value, int depth) {
-    if (depth > kDeepestNesting) give_up("The Xray configuration is nested too deeply");
+    if (depth > kDeepestXrayConfiguration) give_up("The Xray configuration is nested too deeply");
     if (value.is_string() && refers_to_local_resource(value.get_ref<const std::string&>())) {
         give_up("The Xray configuration refers to a file or to the environment");
     }
@@ -114,7 +112,7 @@ xray_document read_xray_document(config_contents& config, property_lines lines) 
     std::string text;
     for (const property_line& line : lines) text.append(line.text).append("\n");
     // The parser's words stay unsaid: they quote the input, which holds the user's keys.
-    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .most_values = kMostValues});
+    common::JsonReading parsed = common::read_json(text, {.ignore_comments = true, .most_values = kMostXrayValues});
     // Past a bound the text is only checked, which builds nothing, so that a broken one is told as such.
     const bool past_bound = parsed.too_deep || parsed.too_many_values;
     if (past_bound && parsed.outermost == json::value_t::object && json::accept(text, /*ignore_comments=*/true)) {

@@ -9,6 +9,7 @@
 #include "helper/service/library/process_control.h"
 #include "helper/service/library/program_names.h"
 #include "helper/service/library/system.h"
+#include "ipc/connection_file.h"
 
 namespace lumrel {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::string> killswitch_uplink_adapter() {
 }
 
 struct killswitch_start {
-    std::vector<std::string> arguments = {programs().haltmere};
+    std::vector<std::string> arguments = {programs().haltmere, "--record", killswitch_record_path()};
     std::string description = "immediate";
 };
 
@@ -93,6 +94,10 @@ bool stop_killswitch(DWORD pid) {
 }
 
 }  // namespace
+
+std::string killswitch_record_path() {
+    return tmp_path(ipc::kKillswitchRestoreFile);
+}
 
 bool lumrel_start_killswitch() {
     lumrel_init();

@@ -35,9 +35,12 @@ void OutputQueue::close() {
     changed_.notify_all();
 }
 
-void OutputQueue::wait_for_room() {
+bool OutputQueue::wait_for_room(std::optional<std::chrono::milliseconds> limit) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return closed_ || queued_bytes_ <= kBacklogLimit; });
+    const auto room = [this] { return closed_ || queued_bytes_ <= kBacklogLimit; };
+    if (limit) return changed_.wait_for(lock, *limit, room);
+    changed_.wait(lock, room);
+    return true;
 }
 
 bool OutputQueue::wait_drained(std::chrono::milliseconds limit) {

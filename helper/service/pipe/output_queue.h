@@ -26,8 +26,8 @@ public:
     // What is still queued is never written.
     void close();
 
-    // Returns when the backlog is within its limit or the queue is closed.
-    void wait_for_room();
+    // Whether the backlog came within its limit, or the queue closed, before `limit` (without one, it waits so).
+    bool wait_for_room(std::optional<std::chrono::milliseconds> limit);
 
     // Whether everything has been written when the wait ends.
     bool wait_drained(std::chrono::milliseconds limit);

@@ -30,7 +30,8 @@ public:
                 answer_legacy_client(*session_, ipc::frame_decoder_pending(decoder_));
                 return "protocol v1 client";
             }
-            if (!good || !deliver_frames()) return "protocol violation";
+            if (!good) return "protocol violation";
+            if (const char* const ended = deliver_frames()) return ended;
             if (!unfinished_since_ && ipc::frame_decoder_buffered(decoder_) > 0) unfinished_since_ = now();
         }
     }
@@ -60,8 +61,8 @@ private:
         }
     }
 
-    // False when the client broke the protocol.
-    bool deliver_frames() {
+    // Why the session ends, or nothing.
+    const char* deliver_frames() {
         ipc::FrameHeader header;
         ipc::Bytes payload;
         while (!session_->is_closing() && ipc::frame_decoder_next(decoder_, header, payload)) {
@@ -74,11 +75,18 @@ private:
             } else if (header.kind == ipc::FrameKind::cancel) {
                 session_cancel(header.request_id);
             } else {
-                return false;
+                return "protocol violation";
             }
-            session_->output().wait_for_room();
+            if (!wait_for_room()) return "answers not read";
         }
-        return !ipc::frame_decoder_failed(decoder_);
+        return ipc::frame_decoder_failed(decoder_) ? "protocol violation" : nullptr;
+    }
+
+    // No more is read from a client that does not read its answers; a stranger has no longer for it than for a quiet
+    // spell, so that it cannot hold its slot by sending more than the service queues for it.
+    bool wait_for_room() {
+        const ReadWait wait = next_read_wait(facts(), limits_, now());
+        return session_->output().wait_for_room(wait.lapse == Lapse::none ? std::nullopt : std::optional(wait.timeout));
     }
 
     void session_cancel(uint32_t id) {

@@ -4,14 +4,13 @@ import pytest
 
 from rig import wait_for
 from rig.certificates import Authority
-from rig.engines import OPENVPN
+from rig.engines import HALTMERE, OPENVPN
 from rig.helper_pipe import Command, Kind, Status
 from rig.peers import PASSWORD, USERNAME
 from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
 
 DOWNLOAD = 300_000
-HALTMERE = "com.zembric.haltmere.exe"
 
 
 @pytest.fixture
@@ -83,13 +82,47 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     computer.assert_nothing_is_left()
 
 
-@pytest.mark.parametrize("restart", [False, True], ids=["", "and the service restarted"])
-def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world, computer, authority, restart):
+def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_killed(world, computer, authority):
+    before = computer.routes()
+    first = OpenVpnServer(world, authority)
+    reconnecting = ["remote openvpn2.example 1195 udp", 'pull-filter ignore "ping"', "ping 1", "ping-restart 3"]
+    computer.connect(Kind.OPENVPN, [*first.properties, *reconnecting], first.secrets, (USERNAME, PASSWORD))
+    first.process.stop()
+    second = OpenVpnServer(world, authority, name="openvpn2.example", address="203.0.113.32", port=1195)
+
+    def reconnected():
+        return computer.succeeds(Command.GET_TRANSFERRED) and \
+            computer.text(Command.GET_ENDPOINT) == f"{second.address}:{second.port}"
+
+    wait_for(reconnected, "OpenVPN to reconnect to the second server", timeout=60)
+    assert any(route.startswith(f"{second.address} via") for route in computer.routes())
+    _kill_openvpn(computer)
+    wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
+    computer.assert_nothing_is_left()
+
+
+def _routers(routes):
+    """Those of the default routes."""
+    return {route.split()[2] for route in routes if route.startswith("default via")}
+
+
+# Second routers on the network, whose defaults appear while the kill switch is armed: after a move to another network
+# or a renewed lease. Their metric keeps them behind the rig's own router.
+LATER_ROUTERS = ("192.168.77.254", "fd00:77::254")
+
+
+@pytest.mark.parametrize("restart, later_routers", [(False, ()), (True, ()), (False, LATER_ROUTERS)],
+                         ids=["", "and the service restarted", "with defaults that came after its start"])
+def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world, computer, authority, restart,
+                                                                           later_routers):
     server = OpenVpnServer(world, authority, push=())
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.client.ok(Command.START_HALTMERE)
     computer.service.wait_for_log("armed at start (immediate mode)")
     wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
+    for router in later_routers:
+        world.client.ip(f"route add default via {router} dev eth0 metric 2000")
+        computer.service.wait_for_log(f"deleted {'::' if ':' in router else '0.0.0.0'}/0 via {router} ")
 
     world.wine.kill(HALTMERE)
     computer.service.wait_for_log("they stay away until the killswitch is stopped")
@@ -102,7 +135,10 @@ def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world
         _kill_the_service(computer)
 
     computer.client.ok(Command.STOP_HALTMERE)
-    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    expected = _routers(computer.original_routes) | set(later_routers)
+    wait_for(lambda: _routers(computer.routes()) == expected, "the defaults to be back", timeout=20)
+    world.client.ip(*(f"route delete default via {router}" for router in later_routers))
+    assert computer.routes() == computer.original_routes
     assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x00"
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.disconnect()

@@ -3,9 +3,11 @@
 import json
 import re
 
+import pytest
+
 from rig import wait_for
 from rig.dns_settings import TUN_DNS
-from rig.engines import TUN2PROXY
+from rig.engines import HALTMERE, TUN2PROXY
 from rig.helper_pipe import Command, Kind
 from rig.peers import CIPHERS, PASSWORD, shadowsocks_server
 from rig.vpn_servers import XrayServer
@@ -51,7 +53,19 @@ def test_the_routes_are_restored_after_tun2proxy_has_crashed(world, computer, si
     computer.disconnect()
 
 
-def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_when_it_is_stopped(world, computer):
+def _stop_the_kill_switch(computer):
+    computer.client.ok(Command.STOP_HALTMERE)
+
+
+def _kill_it_and_claim_again(computer):
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.client = computer.service.claim()
+
+
+@pytest.mark.parametrize("end", [_stop_the_kill_switch, _kill_it_and_claim_again],
+                         ids=["stopped", "killed, then a new claim"])
+def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_when_it_ends(world, computer, end):
     server = shadowsocks_server(world)
     computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
                      credentials=(CIPHERS[0], PASSWORD))
@@ -64,7 +78,7 @@ def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_wh
     computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
     assert not any(route.startswith("default") for route in computer.routes())
 
-    computer.client.ok(Command.STOP_HALTMERE)
+    end(computer)
     wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
     computer.assert_nothing_is_left()
 

@@ -28,6 +28,8 @@ STOP_SECONDS = 10
 STRANGERS_SECONDS = 20
 STRANGERS_LINES = 100
 STRANGERS_CONNECTIONS = STRANGERS_LINES
+# A stranger that reads none of its answers is closed long before this.
+HOARD_SECONDS = 30
 
 
 @pytest.fixture
@@ -107,8 +109,11 @@ def test_strangers_cannot_keep_the_services_own_clients_out(world, wine, authori
 @pytest.mark.parametrize("mode", ["quiet", "asking"])
 def test_a_program_that_floods_the_pipe_cannot_keep_the_services_own_clients_out(world, wine, authority, mode):
     helper, trusted, owner = signed_service(world, wine, authority)
+    silent = helper.connect(trusted)  # asks nothing until strangers have pushed each other out
     flood = wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS)
     flood.wait_for_output("flooding")
+    helper.wait_for_log("makes room for", 16)
+    assert silent.ok(Command.GET_OWNER), "known from its connection on, a silent client keeps its place"
 
     for _ in range(5):
         connected = time.monotonic()
@@ -141,10 +146,12 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
 
     most_threads = 0
     for _ in range(5):
-        connecting = time.monotonic()
-        client = helper.connect(trusted, GUI_PATIENCE)  # the GUI gives up on a pipe busy for longer
+        # The relay opens the pipe as the GUI does, giving up on a pipe busy for longer; the time it takes to start as
+        # a process of its own on a loaded machine is not the service's.
+        client = helper.connect(trusted, GUI_PATIENCE)
+        asking = time.monotonic()
         assert client.ok(Command.VERSION) and client.ok(Command.GET_OWNER), "a fresh session is served"
-        assert time.monotonic() - connecting < GUI_PATIENCE, "within the GUI's patience: about 0.3 s are measured"
+        assert time.monotonic() - asking < GUI_PATIENCE, "and answered within the patience too"
         client.close()
         most_threads = max(most_threads, thread_count(wine, PROGRAM))
     assert all(flood.poll() is None for flood in floods), "the flood went on throughout"
@@ -159,14 +166,27 @@ def test_programs_that_write_requests_and_never_read_leave_the_service_whole(wor
     assert helper.wine.run("net", "stop", SERVICE).returncode == 0
     assert time.monotonic() - stopping < STOP_SECONDS
     assert "still busy" not in helper.log()
+
+
+def test_a_stranger_that_never_reads_its_answers_is_closed_for_it(world, wine, authority):
+    helper, _, owner = signed_service(world, wine, authority)
+    # Its answers fill what the service queues for it, and the service stops reading from it.
+    hoarder = wine.spawn(built("pipe_flood.exe"), "hoard", 1, HOARD_SECONDS)
+    hoarder.wait(timeout=HOARD_SECONDS + 60)
+    assert "closed by the service" in hoarder.output(), "a stranger is closed 10 s after its last frame"
+    assert "closed: answers not read" in helper.log()
+    assert owner.ok(Command.VERSION)
+
+
 def connections_made(flood):
     return int(flood.output().split("made ")[-1].split()[0])
 
 
 # Shapes of flood whose every connection once wrote a line or two to the log, each flushed to disk: one program that
 # asks VERSION, reads the answer and closes; sixteen that send nothing; four that send a whole message of the first
-# protocol and never read; one that makes each connection in a new process.
-@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1)])
+# protocol and never read; one that makes each connection in a new process; four that ask every command, each refused.
+@pytest.mark.parametrize("mode, programs", [("once", 1), ("quiet", 16), ("legacy", 4), ("processes", 1),
+                                            ("commands", 4)])
 def test_strangers_cannot_fill_the_log(world, wine, authority, mode, programs):
     helper, _, owner = signed_service(world, wine, authority)
     before = len(helper.log().splitlines())

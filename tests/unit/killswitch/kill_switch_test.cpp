@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
+#include "common/route_record.h"
 #include "common/text.h"
 
 namespace killswitch {
@@ -50,6 +52,18 @@ struct FakeSystem : System {
     std::string lower_case(const std::string& text) override { return common::lower(text); }
     void log(const std::string& line) override { lines.push_back(line); }
     std::chrono::seconds uptime() override { return clock; }
+    std::chrono::sys_seconds now() override { return wall_clock; }
+    Reading<std::string> read_file(const std::string& path) override { return {files[path]}; }
+    ErrorCode append_to_file(const std::string& path, const std::string& text) override {
+        if (append_error) return append_error;
+        for (const common::RecordedRoute& recorded : common::parse_route_record(text).defaults) {
+            const bool present =
+                std::ranges::any_of(table, [&](const Route& row) { return to_recorded(row, wall_clock) == recorded; });
+            EXPECT_TRUE(present) << "recorded after its deletion: " << text;
+        }
+        files[path] += text;
+        return 0;
+    }
 
     Lines take_lines() { return std::exchange(lines, {}); }
 
@@ -61,6 +75,9 @@ struct FakeSystem : System {
     ErrorCode change_error = 0;
     Lines lines;
     std::chrono::seconds clock{1000};
+    std::chrono::sys_seconds wall_clock{std::chrono::seconds(1'700'000'000)};
+    std::map<std::string, std::string> files;
+    ErrorCode append_error = 0;
 };
 
 struct Watching : testing::Test {
@@ -81,6 +98,8 @@ TEST(Options, AreReportedAsTheyWereUnderstood) {
         {{"--uplink", "x"}, {"starting, immediate mode, 0 exception(s)", "ignoring --uplink: it needs --tunnel"}},
         {{"10.0.0.1", "fe80::1", "fe80::1%2", "--tunnel"},
          {"ignoring parameter fe80::1%2", "ignoring parameter --tunnel", "starting, immediate mode, 2 exception(s)"}},
+        {{"--record", "C:\\work\\killswitch.restore", "--record"},
+         {"ignoring parameter --record", "starting, immediate mode, 0 exception(s)"}},
     };
     for (const auto& [arguments, expected] : cases) {
         FakeSystem system;
@@ -236,6 +255,43 @@ TEST(Blocking, PutsRoutesBackWithWhatIsLeftOfTheirLifetimes) {
     EXPECT_EQ(lifetimes("192.168.1.1"), common::RouteLifetimes{});
     EXPECT_EQ(lifetimes("fe80::1"), (common::RouteLifetimes{1200, 300}));
     EXPECT_EQ(lifetimes("fe80::2"), std::nullopt);
+}
+
+TEST(Recording, AddsEachDeletedRouteToTheServicesRecordFirstAndOnlyOnce) {
+    constexpr const char* kRecord = "killswitch.restore";
+    FakeSystem system;
+    const Route ipv4_default = system.table[0];
+    const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
+    system.table.push_back(ipv6_default);
+    // What the service recorded before the start, in the form that it writes.
+    const std::string before = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
+    system.files[kRecord] = before;
+
+    KillSwitch kill_switch(system, {.record_path = kRecord});
+    kill_switch.evaluate("start");
+    Route renewed = ipv6_default;  // a renewed lease brings it back with other lifetimes
+    renewed.lifetimes = {1800, 1800};
+    system.table.push_back(renewed);
+    kill_switch.route_changed(RouteChange::added, renewed);
+
+    const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
+    EXPECT_TRUE(system.files[kRecord].starts_with(before));
+    ASSERT_EQ(record.defaults.size(), 2U);
+    EXPECT_EQ(record.defaults[1], to_recorded(ipv6_default, system.wall_clock));
+    EXPECT_EQ(record.defaults[1].read_at, system.wall_clock);
+    EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
+}
+
+TEST(Recording, ARouteThatCannotBeRecordedIsDeletedAllTheSame) {
+    FakeSystem system;
+    system.append_error = 112;
+    KillSwitch kill_switch(system, {.record_path = "killswitch.restore"});
+    kill_switch.evaluate("start");
+    const std::string text = "0.0.0.0/0 via 192.168.1.1 if 1 metric 25 Dhcp";
+    EXPECT_EQ(std::ranges::count(system.lines, "recording " + text + " in killswitch.restore failed: 112"), 1);
+    EXPECT_EQ(std::ranges::count(system.lines, "deleted " + text + " on Ethernet"), 1);
+    EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
+    EXPECT_TRUE(system.files["killswitch.restore"].empty());
 }
 
 TEST_F(Watching, RetriesAFailedDeletionAndReportsAFailedRestore) {

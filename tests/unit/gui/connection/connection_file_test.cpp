@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "gui/runtime/logger.h"
+#include "ipc/connection_file.h"
 #include "tests/unit/gui/connection/properties.h"
 #include "tests/unit/support/runtime_fixture.h"
 
@@ -100,6 +101,36 @@ TEST_F(ConnectionFileTest, XraysBlobsBecomeOneObject) {
     EXPECT_EQ(
         text_of(Xray, {blob(R"({"r": {"rules": [1], "s": 1}})"), blob(R"({"r": {"rules": [2], "s": 2}, "o": []})")}),
         head + R"({"o":[],"r":{"rules":[1,2],"s":2}}|)");
+}
+
+// Of the levels and values that the helper reads, so that it takes whatever the GUI writes.
+std::string xray_blob(int levels, size_t values) {
+    std::string zeros;
+    for (size_t done = 2; done < values; ++done) zeros.append(done > 2 ? ",0" : "0");  // beside the object and list
+    const std::string nested = std::string(levels - 2, '[') + std::string(levels - 2, ']');
+    return R"({"x": [)" + nested + (zeros.empty() || levels == 2 ? "" : ",") + zeros + "]}";
+}
+
+TEST_F(ConnectionFileTest, XrayIsWrittenWithinTheBoundsOfTheHelper) {
+    constexpr int kLevels = ipc::kDeepestXrayConfiguration;
+    constexpr size_t kValues = ipc::kMostXrayValues;
+    const std::string half = xray_blob(2, kValues / 2);
+    const std::pair<PropertyList, const char*> cases[] = {
+        {{blob(xray_blob(kLevels, kValues - kLevels + 2))}, nullptr},
+        {{blob(xray_blob(kLevels + 1, 10))}, "nested too deeply"},
+        {{blob(xray_blob(2, kValues + 1))}, "has too many values"},
+        {{blob(half), blob(xray_blob(2, kValues - kValues / 2))}, nullptr},  // each an object of its own
+        {{blob(half), blob(xray_blob(2, kValues - kValues / 2 + 1))}, "has too many values"},
+    };
+    for (const auto& [properties, reason] : cases) {
+        Logger::instance()->clear_lines();
+        const auto file = compose_connection_file({"s.c", Xray, properties}, kPlain);
+        EXPECT_EQ(file.has_value(), reason == nullptr) << (reason ? reason : "taken");
+        EXPECT_TRUE(!reason || common::contains(test::log_text(), reason)) << test::log_text();
+    }
+    // The debug log's level takes room of its own.
+    EXPECT_FALSE(compose_connection_file({"s.c", Xray, {blob(xray_blob(2, kValues))}}, kEverything));
+    EXPECT_TRUE(compose_connection_file({"s.c", Xray, {blob(xray_blob(2, kValues - 2))}}, kEverything));
 }
 
 TEST_F(ConnectionFileTest, OpenVpnTriesThePreferredFamilyFirst) {

@@ -119,7 +119,7 @@ TEST(Routes, AnEnginesRouteToItsServerIsTakenAndOneThatWasThereBeforeIsNot) {
 TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
     const route lost = make_route(1, "0.0.0.0/0", "192.168.1.1");
     const network_record record =
-        parse_network_record("junk\n" + network_record_text({.defaults = {lost}}) + "default 1");
+        common::parse_route_record("junk\n" + common::route_record_text({.defaults = {lost}}) + "default 1");
     const auto restored = [&record](const std::vector<route>& table) { return lost_default_routes(record, table); };
     EXPECT_EQ(restored({make_route(1, "192.168.1.0/24")}), std::vector{lost});
     EXPECT_TRUE(restored({make_route(1, "10.0.0.0/24")}).empty());
@@ -135,14 +135,15 @@ TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
     advertised.read_at = read_at;
     const route by_hand = make_route(1, "0.0.0.0/0", "192.168.1.1");
 
-    const network_record record = parse_network_record(network_record_text({.defaults = {advertised, by_hand}}));
+    const network_record record =
+        common::parse_route_record(common::route_record_text({.defaults = {advertised, by_hand}}));
     ASSERT_EQ(record.defaults.size(), 2U);
     EXPECT_EQ(record.defaults[0].lifetimes, advertised.lifetimes);
     EXPECT_EQ(record.defaults[0].read_at, read_at);
 
     // What an older version wrote: no lifetimes, which it put back for ever.
     const network_record older =
-        parse_network_record("default 1 0.0.0.0/0 192.168.1.1 25\ndefault 1 ::/0 fe80::1 25 9");
+        common::parse_route_record("default 1 0.0.0.0/0 192.168.1.1 25\ndefault 1 ::/0 fe80::1 25 9");
     ASSERT_EQ(older.defaults.size(), 1U);
     EXPECT_TRUE(older.defaults[0].lifetimes.is_immortal());
 

@@ -2,6 +2,7 @@
 
 #include "helper/engines/xray/amendment.h"
 #include "helper/engines/xray/statistics.h"
+#include "ipc/connection_file.h"
 #include "tests/unit/helper/engines/refusal.h"
 
 namespace lumrel {
@@ -112,6 +113,12 @@ TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfWhatTheTextIs) {
     }
 }
 
+TEST(XrayConfiguration, AsDeepAsTheGuiWritesIsTaken) {
+    const int levels = ipc::kDeepestXrayConfiguration - 2;  // below the outermost object and its "dns"
+    const std::string nested = std::string(levels, '[') + "1" + std::string(levels, ']');
+    EXPECT_EQ(amended("", R"(, "dns": {"x": )" + nested + "}")["dns"]["x"], json::parse(nested));
+}
+
 TEST(XrayConfiguration, RoutingRulesOfACountrysDomainsAreTaken) {
     json domains = json::array();
     for (int number = 0; number < 70'000; ++number) domains.push_back("domain:host-" + std::to_string(number) + ".ru");
@@ -122,7 +129,7 @@ TEST(XrayConfiguration, RoutingRulesOfACountrysDomainsAreTaken) {
 
 TEST(XrayConfiguration, AFileOfMoreValuesThanAConfigurationHoldsIsRefused) {
     constexpr size_t kFrame = 5;  // the file, its outbounds, the outbound, its protocol and the list below
-    constexpr size_t kBound = 1 << 20;
+    constexpr size_t kBound = ipc::kMostXrayValues;
     const auto with_list_of = [](size_t count) {
         std::string zeros;
         for (size_t done = 0; done < count; ++done) zeros.append(done ? ",0" : "0");

@@ -25,3 +25,11 @@ TEST(OutputQueue, DropsEventsButNoRepliesBeyondItsBacklog) {
     EXPECT_EQ(queue.take(), std::nullopt);
     EXPECT_TRUE(queue.wait_drained(0ms));
 }
+
+TEST(OutputQueue, WaitsForRoomNoLongerThanItIsGiven) {
+    OutputQueue queue;
+    queue.push(FrameKind::reply, ipc::Bytes(OutputQueue::kBacklogLimit + 1));
+    EXPECT_FALSE(queue.wait_for_room(10ms)) << "nobody writes the backlog";
+    queue.take();
+    EXPECT_TRUE(queue.wait_for_room(0ms));
+}

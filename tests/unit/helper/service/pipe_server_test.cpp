@@ -155,18 +155,23 @@ TEST_F(PipeServerTest, DoesNotWaitForEverOnAnOldClientThatIgnoresItsAnswer) {
 }
 
 // Closed sessions that a worker still holds, as under a flood of connects, each with a reader and a writer that ended.
+// The service accepts a client as it connects while `accepting` is set; one that keeps `reserved` slots for such
+// clients is a signed service.
 class PipeServerRoomTest : public testing::Test {
 protected:
-    PipeServerRoomTest() {
+    explicit PipeServerRoomTest(size_t reserved = 0) {
+        const auto judge = [this](PipeSession& session) {
+            if (accepting) session.mark_accepted();
+        };
         const auto hold = [this](const SessionPtr& session, const ipc::FrameHeader&, const ipc::Bytes&) {
             const std::lock_guard lock(held_mutex);
             if (!stop.is_set()) held.push_back(session);
         };
-        server.emplace(PipeServerCallbacks{.on_connect = [](auto&) {},
+        server.emplace(PipeServerCallbacks{.on_connect = judge,
                                            .on_request = hold,
                                            .on_cancel = [](auto&, auto&) {},
                                            .on_disconnect = [](auto&) {}},
-                       stop);
+                       stop, ReadLimits{}, reserved);
         accepter = std::thread([this] { server->accept_helper_pipe({}, connected); });
     }
 
@@ -203,6 +208,7 @@ protected:
     }
 
     CapturedLog log;
+    std::atomic<bool> accepting = false;
     Event stop;
     Event connected;
     std::mutex held_mutex;
@@ -230,6 +236,39 @@ TEST_F(PipeServerRoomTest, StopsWhileItWaitsForRoom) {
     stop.set();
     accepter.join();
     EXPECT_EQ(held_count(), PipeServer::kMaxLiveSessions);
+}
+
+class SignedPipeServerRoomTest : public PipeServerRoomTest {
+protected:
+    SignedPipeServerRoomTest() : PipeServerRoomTest(4) {}
+};
+
+// Whether the service closed this client's pipe within a few seconds.
+bool is_closed_by_the_service(HANDLE pipe) {
+    for (const lumrel::stopwatch waited; waited.remaining(10s) > 0; Sleep(5)) {
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, nullptr, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE;
+    }
+    return false;
+}
+
+TEST_F(SignedPipeServerRoomTest, TurnsStrangersAwayPastTheirShareOfRecordsAndStillServesItsOwnClients) {
+    constexpr size_t kStrangersShare = PipeServer::kMaxLiveSessions - PipeServer::kMaxSessions;
+    for (size_t asked = 1; asked <= kStrangersShare; ++asked) {
+        ask();
+        while (held_count() < asked) Sleep(5);
+    }
+    // More strangers than the places left, so that a place not given back would keep the last client out.
+    for (size_t turned_away = 0; turned_away <= PipeServer::kMaxSessions; ++turned_away) {
+        ask();
+        ASSERT_TRUE(is_closed_by_the_service(clients.back().get())) << "stranger " << turned_away;
+    }
+    EXPECT_EQ(held_count(), kStrangersShare);
+
+    accepting = true;
+    ask();
+    const lumrel::stopwatch asked;
+    while (held_count() == kStrangersShare && asked.remaining(60s) > 0) Sleep(5);
+    EXPECT_EQ(held_count(), kStrangersShare + 1) << "a client that the service accepts gets a place";
 }
 
 TEST(HelperServiceAccess, TellsAMissingServiceFromAFailure) {

@@ -1,0 +1,73 @@
+#include "common/route_record.h"
+
+#include "common/text.h"
+
+namespace common {
+namespace {
+
+constexpr std::string_view kAdded = "added";
+constexpr std::string_view kDefault = "default";
+
+// Older versions wrote the first five words alone.
+constexpr size_t kWordsWithoutLifetimes = 5;
+constexpr size_t kWordsWithLifetimes = 8;
+
+std::string line_of(std::string_view label, const RecordedRoute& route) {
+    const std::string words[] = {std::string(label),
+                                 std::to_string(route.interface_luid),
+                                 route.destination.text(),
+                                 route.next_hop.text(),
+                                 std::to_string(route.metric),
+                                 std::to_string(route.lifetimes.valid),
+                                 std::to_string(route.lifetimes.preferred),
+                                 std::to_string(route.read_at.time_since_epoch().count())};
+    return join(words, " ") + "\n";
+}
+
+std::string lines_of(std::string_view label, const std::vector<RecordedRoute>& routes) {
+    std::string text;
+    for (const RecordedRoute& each : routes) text += line_of(label, each);
+    return text;
+}
+
+std::optional<RecordedRoute> parse_route(const std::vector<std::string_view>& words) {
+    if (words.size() != kWordsWithoutLifetimes && words.size() != kWordsWithLifetimes) return std::nullopt;
+    const auto luid = parse_integer<uint64_t>(words[1]);
+    const auto destination = IpRange::parse(words[2]);
+    const auto next_hop = IpAddress::parse(words[3]);
+    const auto metric = parse_integer<uint32_t>(words[4]);
+    if (!luid || !destination || !next_hop || !metric) return std::nullopt;
+    RecordedRoute parsed{*luid, *destination, *next_hop, *metric};
+    if (words.size() == kWordsWithoutLifetimes) return parsed;
+
+    const auto valid = parse_integer<uint32_t>(words[5]);
+    const auto preferred = parse_integer<uint32_t>(words[6]);
+    const auto read_at = parse_integer<int64_t>(words[7]);
+    if (!valid || !preferred || !read_at) return std::nullopt;
+    parsed.lifetimes = {.valid = *valid, .preferred = *preferred};
+    parsed.read_at = std::chrono::sys_seconds(std::chrono::seconds(*read_at));
+    return parsed;
+}
+
+}  // namespace
+
+std::string route_record_text(const RouteRecord& record) {
+    return lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
+}
+
+std::string default_route_line(const RecordedRoute& route) {
+    return line_of(kDefault, route);
+}
+
+RouteRecord parse_route_record(std::string_view text) {
+    RouteRecord record;
+    for (const std::string_view line : split(text, '\n')) {
+        const auto words = common::words(line);
+        const auto parsed = parse_route(words);
+        if (parsed && words[0] == kAdded) record.added.push_back(*parsed);
+        if (parsed && words[0] == kDefault) record.defaults.push_back(*parsed);
+    }
+    return record;
+}
+
+}  // namespace common

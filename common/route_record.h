@@ -1,0 +1,43 @@
+// The record of routes to undo that the helper service and the kill switch keep in the service's work folder, one
+// route a line, so that whoever survives a crash can put the network back as it was.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ip_range.h"
+#include "common/route_lifetimes.h"
+
+namespace common {
+
+struct RecordedRoute {
+    uint64_t interface_luid = 0;
+    IpRange destination;
+    IpAddress next_hop;  // unspecified when the destination is on the link
+    uint32_t metric = 0;
+    RouteLifetimes lifetimes;  // as they were when the route was read
+    std::chrono::sys_seconds read_at{};
+
+    // As for Windows, neither the metric nor the lifetimes are part of a route's identity.
+    bool operator==(const RecordedRoute& other) const {
+        return interface_luid == other.interface_luid && destination == other.destination && next_hop == other.next_hop;
+    }
+};
+
+struct RouteRecord {
+    std::vector<RecordedRoute> added;     // to be removed
+    std::vector<RecordedRoute> defaults;  // taken away; to be put back
+};
+
+std::string route_record_text(const RouteRecord& record);
+
+// The line of one taken-away default route, as the record holds it: appending it to a record adds the route.
+std::string default_route_line(const RecordedRoute& route);
+
+// Passes over the lines that it cannot read. Records written before lifetimes were kept hold immortal routes.
+RouteRecord parse_route_record(std::string_view text);
+
+}  // namespace common

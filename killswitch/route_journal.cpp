@@ -1,0 +1,33 @@
+#include "killswitch/route_journal.h"
+
+#include <algorithm>
+
+namespace killswitch {
+
+common::RecordedRoute to_recorded(const Route& route, std::chrono::sys_seconds now) {
+    return {.interface_luid = route.luid,
+            .destination = {route.destination, route.prefix_length},
+            .next_hop = route.next_hop,
+            .metric = route.metric,
+            .lifetimes = route.lifetimes,
+            .read_at = now};
+}
+
+RouteJournal::RouteJournal(System& system, std::string path) : system_(system), path_(std::move(path)) {
+    if (path_.empty()) return;
+    const Reading<std::string> text = system_.read_file(path_);
+    if (text.error) system_.log("reading the record " + path_ + " failed: " + std::to_string(text.error));
+    recorded_ = common::parse_route_record(text.value).defaults;
+}
+
+void RouteJournal::record(const Route& route) {
+    if (path_.empty()) return;
+    const common::RecordedRoute entry = to_recorded(route, system_.now());
+    if (std::ranges::find(recorded_, entry) != recorded_.end()) return;
+    if (const ErrorCode error = system_.append_to_file(path_, common::default_route_line(entry))) {
+        return system_.log("recording " + route_to_text(route) + " in " + path_ + " failed: " + std::to_string(error));
+    }
+    recorded_.push_back(entry);
+}
+
+}  // namespace killswitch
