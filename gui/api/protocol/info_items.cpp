@@ -103,6 +103,8 @@ bool is_tun_proxy_directive(std::string_view line) {
 }  // namespace
 
 std::shared_ptr<Property> parse_property(const json& object, MatchBudget& budget) {
+    // A reply may hold a million properties without a rule, which take seconds to read.
+    if (budget.cancelled()) throw MatchingCancelled();
     auto property = std::make_shared<Property>();
     if (const auto blob = json_as_string(json_value_at(object, "blob"))) {
         property->set_blob(*blob);

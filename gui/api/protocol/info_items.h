@@ -12,7 +12,8 @@
 #include "gui/settings/model/secret.h"
 
 // Its rule's checks are paid from the budget of the reply's matching work. Once that is spent it throws
-// RuleChecksTooCostly, and MatchingCancelled once the reading was cancelled: either ends the whole reply.
+// RuleChecksTooCostly, and MatchingCancelled once the reading was cancelled, with a rule or without: either ends the
+// whole reply.
 std::shared_ptr<Property> parse_property(const nlohmann::json& object, MatchBudget& budget);
 
 struct RuleChecksTooCostly : std::runtime_error {

@@ -17,8 +17,9 @@ namespace {
 using nlohmann::json;
 
 // What checking the rules of one reply may cost: about a second of matching where a million steps take 35 ms, which a
-// loaded machine may stretch several times. That leaves room for 300,000 rules that match in the first attempt, and
-// 27,000 that need the second: twenty times and nearly twice the rules of 5,000 servers' connections with one each.
+// loaded machine may stretch several times. That leaves room for 200,000 rules of short values that match in the first
+// attempt, and 27,000 that need the second: the rules of 5,000 servers' connections with one each forty times and five
+// times over.
 constexpr uint64_t kRuleCheckSteps = 30'000'000;
 
 std::vector<int32_t> parse_reachability(const json* thresholds, const ApiLog& log) {

@@ -3,6 +3,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "common/owner.h"
@@ -76,10 +77,12 @@ bool matches_whole(std::string_view expression, std::string_view value) {
 }
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
+    const auto compiling = std::chrono::steady_clock::now();
     const Matcher matcher(expression);
+    budget.spend(steps_taking(std::chrono::steady_clock::now() - compiling));
     if (!matcher.usable()) return false;
     for (uint32_t steps = kFirstAttemptSteps;; steps = std::min(steps * kAttemptGrowth, kMatchSteps)) {
-        budget.spend(steps);
+        budget.spend(attempt_cost(steps, value.size()));
         const int result = matcher.match(value, steps);
         if (result != PCRE2_ERROR_MATCHLIMIT || steps == kMatchSteps) return result >= 0;
     }

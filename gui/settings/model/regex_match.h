@@ -1,6 +1,9 @@
 // Matches text against a regular expression that cannot be trusted.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -45,3 +48,18 @@ bool matches_whole(std::string_view expression, std::string_view value, MatchBud
 // work done is at most 1.12 times what the budget is charged.
 inline constexpr uint32_t kFirstAttemptSteps = 100;
 inline constexpr uint32_t kMatchSteps = 2'000'000;
+
+// A step may scan the whole value, one character in a nanosecond or so, where a step alone takes 35 ns: an attempt
+// at a long value is charged for each step as if it scanned the value twice.
+inline constexpr uint64_t kCharactersPerStep = 16;
+
+constexpr uint64_t attempt_cost(uint32_t steps, std::size_t value_size) {
+    return steps * (1 + value_size / kCharactersPerStep);
+}
+
+// Compiling is charged for its time as matching would take it: a caseless class of all characters takes 120 ms.
+inline constexpr std::chrono::nanoseconds kStepTime{35};
+
+constexpr uint64_t steps_taking(std::chrono::nanoseconds work) {
+    return static_cast<uint64_t>(std::max(work, std::chrono::nanoseconds::zero()) / kStepTime);
+}

@@ -9,13 +9,22 @@ import pytest
 from rig.api_server import envelope
 from rig.scripted_http import Reply
 
+
+def rule(value, expression):
+    return {"key": "slow", "value": value, "rule": {"type": "regex", "expression": expression}}
+
+
 # About a million steps of matching each: 35 ms under Wine.
-SLOW = {"key": "slow", "value": "a" * 19, "rule": {"type": "regex", "expression": "(a?){19}a{19}"}}
+SLOW = rule("a" * 19, "(a?){19}a{19}")
+# Each step scans 65,535 characters: 3 million steps, some minutes.
+LONG_SCANS = rule("a" * (65_535 * 20 + 1), "(?:a{65535}|a{65535}){20}")
+# 120 ms to compile, and a few steps to match.
+COSTLY_COMPILE = rule("a" * 18, "(?i)" + "[\\u0001-\U0010FFFF]" * 18)
 TOO_COSTLY = "Checking the rules of the reply takes too long; it stopped at property 'slow' [INFO]"
 
 
-def slow_reply(api, count):
-    body = json.dumps(envelope("info", info=api.servers, global_properties={"slow": [SLOW] * count}).body).encode()
+def slow_reply(api, count, slow=SLOW):
+    body = json.dumps(envelope("info", info=api.servers, global_properties={"slow": [slow] * count}).body).encode()
     return gzip.compress(body)
 
 
@@ -25,15 +34,17 @@ def client(client, api):
     return client
 
 
-def test_a_reply_of_slow_rules_fails_within_seconds(api, client):
-    packed = slow_reply(api, 1000)
-    assert len(packed) < 1024
+@pytest.mark.parametrize("slow, count", [(SLOW, 1000), (LONG_SCANS, 1), (COSTLY_COMPILE, 1000)],
+                         ids=["slow matches", "long scans", "costly compiles"])
+def test_a_reply_of_slow_rules_fails_within_seconds(api, client, slow, count):
+    packed = slow_reply(api, count, slow)
+    assert len(packed) < 4096
     api.script("info", Reply(body=packed, headers={"Content-Encoding": "gzip"}))
     started = time.monotonic()
     client.update()
     failure = client.next("update_failed")
 
-    assert time.monotonic() - started < 10  # unbounded, 35 s
+    assert time.monotonic() - started < 10  # unbounded: 35 s, minutes, 2 minutes
     assert failure["code"] == 48 and TOO_COSTLY in client.log()
     assert client.status()["servers"] == ["berlin", "oslo"]
 

@@ -322,6 +322,23 @@ json cheap_rules(size_t count) {
     return json(count, cheap);
 }
 
+json rule(std::string value, std::string expression) {
+    return {{"key", "k"},
+            {"value", std::move(value)},
+            {"rule", {{"type", "regex"}, {"expression", std::move(expression)}}}};
+}
+
+// Each step of the matcher may scan the whole value: these 16,000 steps over 900 KB take 1.2 s, where a million steps
+// of the slow rules take 39 ms.
+const json kLongScans = rule(std::string(65'535 * 14, 'a'), "(?:a{65535}|a{65535}){13}");
+// Each takes 120 ms to compile, as a caseless class of all characters does, and matches in a few steps.
+json costly_compiles(size_t count) {
+    std::string classes = "(?i)";
+    std::string value;
+    for (; classes.size() < 240; value += 'a') classes += "[\\u0001-\U0010FFFF]";
+    return json(count, rule(value, classes));
+}
+
 TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
     json in_servers = info_json({});
     for (int number = 0; number < 200; ++number) {
@@ -338,6 +355,9 @@ TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
         {with_template(slow_rules(200)), true},
         {in_servers, true},                           // each server would lose only its connection
         {with_template(cheap_rules(50'000)), false},  // three for each connection of 5,000 servers
+        {with_template(json(1, kLongScans)), true},
+        {with_template(json(20, rule(std::string(65'535, 'a'), "a*"))), false},  // a long value costs more, not all
+        {with_template(costly_compiles(40)), true},
     };
     for (const auto& [document, corrupt] : replies) {
         const InfoReply reply = read(document);
@@ -347,11 +367,14 @@ TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
 }
 
 TEST_F(Info, AReadingCancelledWhileItChecksRulesEndsAtOnce) {
-    json document = info_json({server_json("s")});
-    document["global_properties"] = {{"t", slow_rules(1000)}};
-    int asked = 0;  // before each attempt at a match
-    EXPECT_FALSE(parse_info_reply(document.dump(), {}, log, [&asked] { return ++asked > 3; }));
-    EXPECT_EQ(asked, 4);
+    const json plain = R"({"key": "proto", "value": "udp"})"_json;
+    for (const json& properties : {slow_rules(1000), json(1000, plain)}) {
+        json document = info_json({server_json("s")});
+        document["global_properties"] = {{"t", properties}};
+        int asked = 0;  // before each property, and each attempt at a match
+        EXPECT_FALSE(parse_info_reply(document.dump(), {}, log, [&asked] { return ++asked > 3; }));
+        EXPECT_LE(asked, 5);
+    }
 }
 
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {

@@ -51,7 +51,8 @@ TEST(Rule, PaysItsMatchingFromABudgetWhenGivenOne) {
 
     MatchBudget budget(10 * kMatchSteps);
     EXPECT_TRUE(regex("udp|tcp").validate("tcp", budget));
-    EXPECT_EQ(budget.steps_left(), 10 * kMatchSteps - kFirstAttemptSteps);
+    EXPECT_LE(budget.steps_left(), 10 * kMatchSteps - kFirstAttemptSteps);  // and the time of its compiling
+    EXPECT_GT(budget.steps_left(), 10 * kMatchSteps - kMatchSteps / 10);
     EXPECT_TRUE(slow.validate(value, budget));
     EXPECT_LT(budget.steps_left(), 10 * kMatchSteps - 1'000'000);
 
