@@ -13,7 +13,7 @@ using nlohmann::json;
 class BoundedBuilder {
 public:
     BoundedBuilder(JsonReading& reading, const JsonSyntax& syntax)
-        : reading_(reading), deepest_(syntax.deepest), most_values_(syntax.most_values) {}
+        : reading_(reading), deepest_(syntax.deepest), most_values_(syntax.most_values), cancelled_(syntax.cancelled) {}
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -51,10 +51,17 @@ private:
     }
 
     bool count() {
-        if (++reading_.values <= most_values_) return true;
-        reading_.too_many_values = true;
-        reading_.failure = "the JSON text holds more than " + std::to_string(most_values_) + " values";
-        return false;
+        if (++reading_.values > most_values_) {
+            reading_.too_many_values = true;
+            reading_.failure = "the JSON text holds more than " + std::to_string(most_values_) + " values";
+            return false;
+        }
+        if (reading_.values % kValuesPerCancelCheck == 0 && cancelled_ && cancelled_()) {
+            reading_.cancelled = true;
+            reading_.failure = "the reading was cancelled";
+            return false;
+        }
+        return true;
     }
 
     bool close() {
@@ -83,6 +90,7 @@ private:
     JsonReading& reading_;
     const int deepest_;
     const std::size_t most_values_;
+    const std::function<bool()>& cancelled_;
     std::vector<json*> open_;
     json* member_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -30,13 +31,18 @@ struct JsonSyntax {
     bool ignore_comments = false;  // /* */ and // are white space
     int deepest = kDeepestJson;
     std::size_t most_values = kMostJsonValues;
+    // Asked every kValuesPerCancelCheck values, so that the reader of a large document can be stopped soon.
+    std::function<bool()> cancelled;
 };
+
+inline constexpr std::size_t kValuesPerCancelCheck = 1 << 16;
 
 struct JsonReading {
     nlohmann::json document = nlohmann::json::value_t::discarded;  // unless the text is one value within the bounds
     nlohmann::json::value_t outermost = nlohmann::json::value_t::discarded;  // known once its first token is read
     bool too_deep = false;
     bool too_many_values = false;
+    bool cancelled = false;
     std::size_t values = 0;  // read so far, the one past the bound included
     std::string failure;     // the parser's words; empty when it succeeded
 };

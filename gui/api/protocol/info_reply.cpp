@@ -132,7 +132,12 @@ std::optional<InfoReply> read_info_reply(std::string_view body, const std::weak_
     const SplitJson parts = split_off_array(body, "info", common::kMostJsonValues);
     json frame;
     std::size_t frame_values = 0;
-    if (parse_reply_document(parts.frame, frame, &frame_values)) return InfoReply{.error = corrupt_reply_error(body)};
+    // A template of a million plain properties takes seconds to parse, and a quit must not wait for it.
+    const auto cancelled = [&rule_checks] { return rule_checks.cancelled(); };
+    if (parse_reply_document(parts.frame, frame, &frame_values, cancelled)) {
+        if (cancelled()) return std::nullopt;
+        return InfoReply{.error = corrupt_reply_error(body)};
+    }
 
     InfoReply reply;
     reply.error = rejection_of([&] { parse_frame(frame, reply, log, rule_checks); });

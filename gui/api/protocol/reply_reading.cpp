@@ -23,8 +23,9 @@ std::string_view without_trailing_zeros(std::string_view body) {
 
 }  // namespace
 
-ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values) {
-    common::JsonReading reading = common::read_json(without_trailing_zeros(body));
+ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values,
+                              std::function<bool()> cancelled) {
+    common::JsonReading reading = common::read_json(without_trailing_zeros(body), {.cancelled = std::move(cancelled)});
     if (values) *values = reading.values;
     document = std::move(reading.document);
     return document.is_object() ? nullptr : corrupt_reply_error(body);

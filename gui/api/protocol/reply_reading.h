@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -37,8 +38,10 @@ auto read_within(const std::string& place, Read read) {
     }
 }
 
-// The body must be one JSON object. `values`, when given, learns how many values it holds.
-ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values = nullptr);
+// The body must be one JSON object. `values`, when given, learns how many values it holds. A reading that
+// `cancelled` stops fails as a corrupt one does; the caller tells the two apart.
+ErrorPtr parse_reply_document(std::string_view body, nlohmann::json& document, std::size_t* values = nullptr,
+                              std::function<bool()> cancelled = {});
 ErrorPtr corrupt_reply_error(std::string_view body);
 
 // Rejects a reply of another protocol version or to another action.

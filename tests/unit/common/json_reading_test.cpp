@@ -91,6 +91,20 @@ TEST(JsonReading, StopsAtTheFirstValuePastTheBound) {
     }
 }
 
+TEST(JsonReading, ACancelEndsTheReadingAtItsNextCheck) {
+    const std::string wide = "[" + repeated("0", 3 * kValuesPerCancelCheck) + "]";
+    int asked = 0;
+    const JsonReading cancelled = read_json(wide, {.cancelled = [&asked] { return ++asked == 2; }});
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.document.is_discarded());
+    EXPECT_EQ(cancelled.values, 2 * kValuesPerCancelCheck);
+    EXPECT_FALSE(cancelled.too_many_values);
+
+    const JsonReading read = read_json(wide, {.cancelled = [] { return false; }});
+    EXPECT_FALSE(read.cancelled);
+    EXPECT_EQ(read.document.size(), 3 * kValuesPerCancelCheck);
+}
+
 TEST(JsonReading, TheValueBoundIsWellAboveTheLargestReply) {
     const std::string reply =
         R"({"protoversion": "2017.07", "action": "info", "info": [)" +
@@ -101,7 +115,7 @@ TEST(JsonReading, TheValueBoundIsWellAboveTheLargestReply) {
 }
 
 TEST(JsonReading, TakesWhatTheLibraryTakesAndNothingElse) {
-    constexpr JsonSyntax kComments{.ignore_comments = true};
+    const JsonSyntax kComments{.ignore_comments = true};
     struct Case {
         std::string text;
         JsonSyntax syntax;

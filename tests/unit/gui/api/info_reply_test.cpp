@@ -377,6 +377,13 @@ TEST_F(Info, AReadingCancelledWhileItChecksRulesEndsAtOnce) {
     }
 }
 
+TEST_F(Info, AReadingCancelledWhileItParsesAWideFrameEndsAtOnce) {
+    json document = info_json({});  // nothing else asks: no server and no property of its own
+    document["padding"] = json(3 * common::kValuesPerCancelCheck, 0);
+    EXPECT_FALSE(parse_info_reply(document.dump(), {}, log, [] { return true; }));
+    EXPECT_TRUE(parse_info_reply(document.dump(), {}, log, [] { return false; }));
+}
+
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {
     application_quitting = true;
     const common::ScopeExit go_on([] { application_quitting = false; });
