@@ -51,6 +51,14 @@ std::optional<RecordedRoute> parse_route(const std::vector<std::string_view>& wo
 
 }  // namespace
 
+std::chrono::sys_seconds RecordedRoute::expires_at() const {
+    constexpr auto kNever = std::chrono::sys_seconds::max();
+    const std::chrono::seconds valid(lifetimes.valid);
+    // A record is read from a file: its time may be anything.
+    if (lifetimes.is_immortal() || read_at > kNever - valid) return kNever;
+    return read_at + valid;
+}
+
 std::string route_record_text(const RouteRecord& record) {
     return lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
 }

@@ -21,6 +21,9 @@ struct RecordedRoute {
     RouteLifetimes lifetimes;  // as they were when the route was read
     std::chrono::sys_seconds read_at{};
 
+    // When Windows would take the route away by itself: never for one that lives for ever.
+    std::chrono::sys_seconds expires_at() const;
+
     // As for Windows, neither the metric nor the lifetimes are part of a route's identity.
     bool operator==(const RecordedRoute& other) const {
         return interface_luid == other.interface_luid && destination == other.destination && next_hop == other.next_hop;

@@ -23,7 +23,11 @@ RouteJournal::RouteJournal(System& system, std::string path) : system_(system), 
 void RouteJournal::record(const Route& route) {
     if (path_.empty()) return;
     const common::RecordedRoute entry = to_recorded(route, system_.now());
-    if (std::ranges::find(recorded_, entry) != recorded_.end()) return;
+    // A route that comes back renewed, as from a router that advertises itself again, is recorded again.
+    const bool known = std::ranges::any_of(recorded_, [&entry](const common::RecordedRoute& each) {
+        return each == entry && each.expires_at() >= entry.expires_at();
+    });
+    if (known) return;
     if (const ErrorCode error = system_.append_to_file(path_, common::default_route_line(entry))) {
         return system_.log("recording " + route_to_text(route) + " in " + path_ + " failed: " + std::to_string(error));
     }

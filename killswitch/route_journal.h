@@ -13,7 +13,8 @@ public:
     // Without a path nothing is recorded. What the service recorded before the start is read now.
     RouteJournal(System& system, std::string path);
 
-    // A route recorded already is not added again. A failure is logged: the route is deleted all the same.
+    // A route recorded already is not added again, unless it lives longer now. A failure is logged: the route is
+    // deleted all the same.
     void record(const Route& route);
 
 private:

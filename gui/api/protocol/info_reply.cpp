@@ -150,7 +150,9 @@ std::optional<InfoReply> read_info_reply(std::string_view body, const std::weak_
     const InfoContext context{reply, owner, log, rule_checks};
     for (const std::string_view text : parts.elements) {
         if (rule_checks.cancelled()) return std::nullopt;
-        const common::JsonReading element = common::read_json(text, {.most_values = values_left});
+        const common::JsonReading element =
+            common::read_json(text, {.most_values = values_left, .cancelled = cancelled});  // one may be as wide
+        if (element.cancelled) return std::nullopt;
         if (element.document.is_discarded()) return InfoReply{.error = corrupt_reply_error(body)};
         values_left -= element.values;
         add_server(element.document, context);

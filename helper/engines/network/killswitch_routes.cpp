@@ -26,7 +26,8 @@ bool killswitch_routes_are_away() {
 bool restore_killswitch_routes() {
     const std::string path = killswitch_record_path();
     if (!lumrel_access(path)) return true;
-    const std::vector<route> lost = lost_default_routes(read_network_record(path), current_routes());
+    const network_record record{.defaults = longest_lived(read_network_record(path).defaults)};
+    const std::vector<route> lost = lost_default_routes(record, current_routes());
     if (!lost.empty()) {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }

@@ -55,6 +55,19 @@ std::vector<route> lost_default_routes(const network_record& record, route_table
     });
 }
 
+std::vector<route> longest_lived(route_table routes) {
+    std::vector<route> chosen;
+    for (const route& each : routes) {
+        const auto known = std::ranges::find(chosen, each);
+        if (known == chosen.end()) {
+            chosen.push_back(each);
+        } else if (each.expires_at() > known->expires_at()) {
+            *known = each;
+        }
+    }
+    return chosen;
+}
+
 std::optional<route> route_to_put_back(const route& recorded, std::chrono::sys_seconds now) {
     const auto lifetimes = common::remaining_lifetimes(recorded.lifetimes, now - recorded.read_at);
     if (!lifetimes) return std::nullopt;

@@ -32,6 +32,10 @@ std::vector<route> missing_routes(route_table wanted, route_table table);
 // The recorded default routes whose interface is still on that network, and has no default route now.
 std::vector<route> lost_default_routes(const network_record& record, route_table table);
 
+// Each route once, in the order of its first record, with the longest to live of its records: a kill switch records a
+// route again when it came back renewed.
+std::vector<route> longest_lived(route_table routes);
+
 // The recorded route with what is left of its lifetimes at `now`; nothing when they have run out.
 std::optional<route> route_to_put_back(const route& recorded, std::chrono::sys_seconds now);
 

@@ -282,6 +282,34 @@ TEST(Recording, AddsEachDeletedRouteToTheServicesRecordFirstAndOnlyOnce) {
     EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
 }
 
+TEST(Recording, ARouteThatComesBackRenewedIsRecordedAgain) {
+    using namespace std::chrono_literals;
+    constexpr const char* kRecord = "killswitch.restore";
+    FakeSystem system;
+    Route advertised = route(kEthernet, "::", 0, "fe80::1");
+    advertised.lifetimes = {1800, 600};
+    system.table = {advertised};
+    KillSwitch kill_switch(system, {.record_path = kRecord});
+    kill_switch.evaluate("start");
+
+    const auto comes_back = [&](std::chrono::seconds later, common::RouteLifetimes lifetimes) {
+        system.wall_clock += later;
+        system.clock += later;
+        Route back = advertised;
+        back.lifetimes = lifetimes;
+        system.table.push_back(back);
+        kill_switch.route_changed(RouteChange::added, back);
+    };
+    comes_back(300s, {1500, 300});   // what was left of it: nothing new to record
+    comes_back(300s, {1800, 1800});  // the router advertised itself again
+
+    const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
+    ASSERT_EQ(record.defaults.size(), 2U);
+    EXPECT_EQ(record.defaults[0].expires_at(), record.defaults[0].read_at + 1800s);
+    EXPECT_EQ(record.defaults[1].lifetimes, (common::RouteLifetimes{1800, 1800}));
+    EXPECT_EQ(record.defaults[1].expires_at(), record.defaults[0].expires_at() + 600s);
+}
+
 TEST(Recording, ARouteThatCannotBeRecordedIsDeletedAllTheSame) {
     FakeSystem system;
     system.append_error = 112;

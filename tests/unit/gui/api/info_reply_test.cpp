@@ -384,6 +384,16 @@ TEST_F(Info, AReadingCancelledWhileItParsesAWideFrameEndsAtOnce) {
     EXPECT_TRUE(parse_info_reply(document.dump(), {}, log, [] { return false; }));
 }
 
+TEST_F(Info, AReadingCancelledWhileItParsesAWideServerEndsAtOnce) {
+    json wide = server_json("s");
+    wide["padding"] = json(3 * common::kValuesPerCancelCheck, 0);
+    const std::string body = info_json({wide}).dump();
+    int asked = 0;  // before the server, then every so many of its values
+    EXPECT_FALSE(parse_info_reply(body, {}, log, [&asked] { return ++asked > 1; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(parse_info_reply(body, {}, log, [] { return false; }));
+}
+
 TEST_F(Info, AReplyCutShortByQuittingIsDiscarded) {
     application_quitting = true;
     const common::ScopeExit go_on([] { application_quitting = false; });

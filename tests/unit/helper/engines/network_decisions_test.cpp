@@ -160,6 +160,19 @@ TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
         }
     }
     EXPECT_FALSE(route_to_put_back(advertised, read_at + 1800s));
+
+    // A kill switch records a route again when it came back renewed: the record that lives longest is put back.
+    route renewed = advertised;
+    renewed.lifetimes = {1800, 1800};
+    renewed.read_at = read_at + 600s;
+    route remainder = advertised;
+    remainder.lifetimes = {1500, 300};
+    remainder.read_at = read_at + 300s;
+    const std::vector<route> chosen = longest_lived(std::vector{advertised, by_hand, renewed, remainder});
+    ASSERT_EQ(chosen.size(), 2U);
+    EXPECT_EQ(chosen[0].read_at, renewed.read_at);
+    EXPECT_EQ(chosen[1].interface_luid, by_hand.interface_luid);
+    EXPECT_TRUE(route_to_put_back(chosen[0], read_at + 1800s));
 }
 
 }  // namespace
