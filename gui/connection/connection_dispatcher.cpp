@@ -176,9 +176,11 @@ void ConnectionDispatcher::handle_network_change() {
     const std::lock_guard lock(mutex_);
     const NetworkSnapshot network = monitor_.snapshot();
     if (network.ipv4 == ipv4_uplink_ && network.ipv6 == ipv6_uplink_) return;
+    const bool lost = (ipv4_uplink_.is_usable() && !network.ipv4.is_usable()) ||
+                      (ipv6_uplink_.is_usable() && !network.ipv6.is_usable());
     ipv4_uplink_ = network.ipv4;
     ipv6_uplink_ = network.ipv6;
-    machine_.uplink_changed(network.is_internet_available());
+    machine_.uplink_changed(network.is_internet_available(), lost);
 }
 
 // A connection changes the name servers itself. Its controller acts when the engine finds its own ones dead.

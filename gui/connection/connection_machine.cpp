@@ -89,10 +89,11 @@ void ConnectionMachine::run_finished(bool kill_switch_active) {
     if (!start_failed && cause == Cause::failure) actions_.report(connection_, Report::connection_lost);
 }
 
-void ConnectionMachine::uplink_changed(bool online) {
+void ConnectionMachine::uplink_changed(bool online, bool lost) {
     online_ = online;
-    // The kill switch takes the uplink's routes away when the tunnel fails, often before anything else shows that.
-    interrupt(kill_switch_ && !online ? Cause::failure : Cause::circumstances);
+    // The kill switch takes the uplink's routes away when the tunnel fails, often before anything else shows that,
+    // and one family at a time.
+    interrupt(kill_switch_ && lost ? Cause::failure : Cause::circumstances);
     resume_after(kNetworkSettleTime);
 }
 

@@ -45,7 +45,7 @@ public:
     void run_finished(bool kill_switch_active);
 
     // The computer.
-    void uplink_changed(bool online);
+    void uplink_changed(bool online, bool lost);  // `lost`: the uplink of a family has gone
     void will_sleep();
     void woke_up();
     void timer_fired();

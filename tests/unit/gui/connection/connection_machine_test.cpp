@@ -66,8 +66,9 @@ private:
         {"lost", [this] { machine.run_lost(); }},
         {"done", [this] { machine.run_finished(false); }},
         {"done-guarded", [this] { machine.run_finished(true); }},
-        {"online", [this] { machine.uplink_changed(true); }},
-        {"offline", [this] { machine.uplink_changed(false); }},
+        {"online", [this] { machine.uplink_changed(true, false); }},
+        {"half-offline", [this] { machine.uplink_changed(true, true); }},
+        {"offline", [this] { machine.uplink_changed(false, true); }},
         {"sleep", [this] { machine.will_sleep(); }},
         {"wake", [this] { machine.woke_up(); }},
         {"timer", [this] { machine.timer_fired(); }},
@@ -116,6 +117,8 @@ constexpr Case kCases[] = {
      "A1 interrupt A8 blocked-after-suspension"},
     {"the kill switch strikes first", "+A up-guarded", "offline lost done-guarded",
      "A1 interrupt A8 blocked-after-failure"},
+    {"the kill switch has taken one family's route", "+A up-guarded", "half-offline done-guarded",
+     "A1 interrupt A8 blocked-after-failure"},
     {"the kill switch died with the helper", "+A up-guarded lost", "done", "A7 1000 alert"},
     {"a start behind the kill switch", "+A", "done-guarded", "A8 blocked-after-failure"},
 
@@ -129,6 +132,7 @@ constexpr Case kCases[] = {
     {"a wake that was never announced", "sleep", "+A", "A2 start"},
 
     {"a new uplink", "+A up", "online done timer", "A6 interrupt A7 2000 A2 start"},
+    {"one family's uplink goes", "+A up", "half-offline done timer", "A6 interrupt A7 2000 A2 start"},
     {"an uplink that goes and returns", "+A up", "offline done timer online timer", "A6 interrupt A7 2000 A2 start"},
     {"an uplink that goes while it settles", "+A up online done", "offline timer", ""},
 };
