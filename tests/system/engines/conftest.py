@@ -1,5 +1,6 @@
 import json
 import struct
+from pathlib import Path
 
 import pytest
 
@@ -10,9 +11,11 @@ from rig.helper_pipe import Command, Status, text_of
 from rig.helper_service import HelperService
 from rig.servers import WebServer
 from rig.system_proxy import DIRECT, PROXY, ProxySettings, SystemProxy
-from rig.waiting import port_is_open
+from rig.waiting import listening_sockets, socket_holders
+from rig.wine_template import WINESERVER
 from rig.world import CLIENT_IPV4
 
+ENGINE_PORTS = range(16004, 16009)
 USERS_PROXY = ProxySettings(server="office.example:8080", flags=DIRECT | PROXY, bypass="intranet")
 PROGRAM_PATHS = {Command.TELL_DR: "com.zembric.drovel.exe", Command.TELL_OVPN: "com.zembric.tunshim.exe",
                  Command.TELL_XRAY: XRAY, Command.TELL_HALTMERE: "com.zembric.haltmere.exe",
@@ -32,6 +35,7 @@ class Computer:
         self.service = HelperService(self.wine)
         self.folder = self.service.tmp_dir
         self.original_routes = self.routes()
+        self.engine_sockets = set()
         self.start_service()
 
     def start_service(self):
@@ -56,6 +60,7 @@ class Computer:
         assert self.add(*arguments, **options), self.service.log()
         for command in (Command.START_CONFIG, Command.WAIT_CONN_EST):
             assert self.succeeds(command), self.text(Command.GET_LOG)
+        self.engine_sockets |= listening_sockets(ENGINE_PORTS)
 
     def succeeds(self, command):
         return self.client.status(command, NAME) == Status.OK
@@ -108,13 +113,20 @@ class Computer:
     def assert_nothing_is_left(self):
         for program in [*OWN_PROGRAMS, OPENVPN, XRAY, TUN2PROXY]:
             self.wine.wait_until_gone(program)
-        wait_for(lambda: not any(map(port_is_open, range(16004, 16009))), "the engines' ports to close")
+        wait_for(lambda: not self.engines_listening(), "the engines' ports to close")
         wait_for(lambda: self.routes() == self.original_routes, "the routes to be as they were")
         assert {file.name for file in self.folder.iterdir() if file.suffix != ".log"} == {NAME, f"{NAME}.conf"}
         assert self.proxy.read() == USERS_PROXY
         assert self.engines.winhttp_proxy() == ""
         assert self.split_dns() == ""
         assert self.engines.firewall_rules() == []
+
+    def engines_listening(self):
+        """Under Wine, the listening sockets of an engine that is ended while a request to it is in flight can stay
+        with wineserver after the engine has gone, where Windows closes them with it. Those are left out: an
+        engine's own sockets that only wineserver holds, once the engines are seen to be gone."""
+        return {inode for inode in listening_sockets(ENGINE_PORTS)
+                if inode not in self.engine_sockets or not socket_holders(inode) <= {Path(WINESERVER).name}}
 
     def split_dns(self):
         return split_dns(self.wine)
