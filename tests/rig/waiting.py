@@ -34,10 +34,18 @@ def socket_holders(inode):
     holders = set()
     for process in Path("/proc").iterdir():
         if process.name.isdigit():
-            with contextlib.suppress(OSError):
-                if any(os.readlink(fd) == f"socket:[{inode}]" for fd in (process / "fd").iterdir()):
+            with contextlib.suppress(OSError):  # the process has ended, or is not ours to look at
+                if any(_link(fd) == f"socket:[{inode}]" for fd in (process / "fd").iterdir()):
                     holders.add(Path(os.readlink(process / "exe")).name)
     return holders
+
+
+def _link(path):
+    """Where a link leads, or None once it has gone."""
+    try:
+        return os.readlink(path)
+    except OSError:
+        return None
 
 
 def wait_for_port(port, protocol="tcp", timeout=60):

@@ -124,9 +124,10 @@ class Computer:
     def engines_listening(self):
         """Under Wine, the listening sockets of an engine that is ended while a request to it is in flight can stay
         with wineserver after the engine has gone, where Windows closes them with it. Those are left out: an
-        engine's own sockets that only wineserver holds, once the engines are seen to be gone."""
+        engine's own sockets that only wineserver holds. wineserver holds a live engine's listeners alone as well,
+        so what shows that the engine is gone is the wait for its end that comes before this."""
         return {inode for inode in listening_sockets(ENGINE_PORTS)
-                if inode not in self.engine_sockets or not socket_holders(inode) <= {Path(WINESERVER).name}}
+                if inode not in self.engine_sockets or socket_holders(inode) != {Path(WINESERVER).name}}
 
     def split_dns(self):
         return split_dns(self.wine)

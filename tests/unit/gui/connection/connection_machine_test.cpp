@@ -155,7 +155,8 @@ TEST(ConnectionMachine, BacksOffUpToAMinuteAndGivesUpAtLast) {
 }
 
 TEST(ConnectionMachine, NeverHasTwoRunsAndAlwaysComesToRest) {
-    constexpr const char* kAnyTime[] = {"+A", "+B", "-A", "-B", "again", "online", "offline", "sleep", "wake", "timer"};
+    constexpr const char* kAnyTime[] = {"+A",           "+B",      "-A",    "-B",   "again", "online",
+                                        "half-offline", "offline", "sleep", "wake", "timer"};
     constexpr const char* kDuringRun[] = {"connecting", "up", "up-guarded", "lost"};
     constexpr const char* kEnds[] = {"done", "done", "done-guarded"};
     std::minstd_rand random(1);
