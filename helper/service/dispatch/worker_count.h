@@ -12,8 +12,8 @@ namespace helper {
 
 class WorkerCount {
 public:
-    // Shared by every session. The sessions' own bound is 32 requests each: two such sessions fit, and they take
-    // nothing from the owner, which has places of its own.
+    // Shared by every session but the owner's. The sessions' own bound is 32 requests each: two such sessions fit,
+    // and they take nothing from the owner, which has places of its own.
     static constexpr size_t kMaxWorkers = 64;
     // The owner's session never has more requests in flight than this, so it always finds a place.
     static constexpr size_t kOwnersWorkers = InFlightTable::kCapacity;
@@ -23,11 +23,11 @@ public:
     explicit WorkerCount(size_t shared = kMaxWorkers, size_t owners = kOwnersWorkers)
         : shared_(static_cast<long>(shared)), owners_(static_cast<long>(owners)) {}
 
-    // A shared place while there is one, else one of the owner's for the owner's session; none when every place that
-    // the session may have is taken.
+    // The owner's session takes its own places first, and shared ones only while a session that owned the library
+    // before still holds some of those; none when every place that the session may have is taken.
     Place take(bool owners_session) {
-        if (take_from(shared_)) return Place::shared;
         if (owners_session && take_from(owners_)) return Place::owners;
+        if (take_from(shared_)) return Place::shared;
         return Place::none;
     }
 
