@@ -94,9 +94,9 @@ def test_the_owner_ends_its_start_whatever_other_sessions_wait_for(scripted):
     others = [scripted.connect() for _ in range(2)]
     for other in others:
         for _ in range(32):
-            other.send(Command.GET_LOG)
+            other.send(Command.GET_LOG, name)
     for other in others:
-        assert other.ok(Command.VERSION) is not None  # answered on the reader after the requests before it
+        other.call(Command.VERSION)  # answered on the reader once the requests before it have their workers
     assert owner.status(Command.GET_OWNER) == Status.OK, "the owner's command finds a worker"
     for other in others:
         other.close()
