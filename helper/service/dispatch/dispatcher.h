@@ -12,9 +12,9 @@ namespace helper {
 
 class Dispatcher {
 public:
-    Dispatcher(LibraryState& library, PeerAuth& auth, size_t max_workers = WorkerCount::kMaxWorkers,
+    Dispatcher(LibraryState& library, PeerAuth& auth, size_t shared_workers = WorkerCount::kSharedWorkers,
                size_t owners_workers = WorkerCount::kOwnersWorkers)
-        : library_(library), auth_(auth), workers_(max_workers, owners_workers) {}
+        : library_(library), auth_(auth), workers_(shared_workers, owners_workers) {}
 
     // The pipe server's on_connect, on_request and on_cancel.
     void check_peer(PipeSession& session);

@@ -12,15 +12,17 @@ namespace helper {
 
 class WorkerCount {
 public:
-    // Shared by every session but the owner's. The sessions' own bound is 32 requests each: two such sessions fit,
-    // and they take nothing from the owner, which has places of its own.
+    // Every session together, the owner's included.
     static constexpr size_t kMaxWorkers = 64;
     // The owner's session never has more requests in flight than this, so it always finds a place.
     static constexpr size_t kOwnersWorkers = InFlightTable::kCapacity;
+    // What every other session shares: one session of 32 requests in flight fills it, and however many sessions ask,
+    // they take nothing from the owner.
+    static constexpr size_t kSharedWorkers = kMaxWorkers - kOwnersWorkers;
 
     enum class Place { none, shared, owners };
 
-    explicit WorkerCount(size_t shared = kMaxWorkers, size_t owners = kOwnersWorkers)
+    explicit WorkerCount(size_t shared = kSharedWorkers, size_t owners = kOwnersWorkers)
         : shared_(static_cast<long>(shared)), owners_(static_cast<long>(owners)) {}
 
     // The owner's session takes its own places first, and shared ones only while a session that owned the library
