@@ -29,11 +29,13 @@ addresses look_up(const std::string& host) {
     return found;
 }
 
-// A lookup cannot be interrupted, so it runs on a thread that can be left to itself.
+// A lookup cannot be interrupted, so it runs on a thread that can be left to itself; where none can run it, it runs
+// here, or where the end of a thread that never ran it is noticed.
 std::future<addresses> start_lookup(const std::string& host) {
     auto task = std::make_shared<std::packaged_task<addresses()>>([host] { return look_up(host); });
     std::future<addresses> result = task->get_future();
-    if (!start_thread([task] { (*task)(); })) (*task)();
+    const auto lookup = [task] { (*task)(); };
+    if (!start_thread(lookup, lookup)) (*task)();
     return result;
 }
 

@@ -59,7 +59,7 @@ HelperCore* HelperCore::helper_init() {
 bool HelperCore::claim_helper_pipe() {
     common::Handle instance = create_first_instance();
     if (!instance) return false;
-    maintenance_thread_ = lumrel::start_thread([this] { library_.reset_thread(); });
+    maintenance_thread_ = lumrel::start_thread_and_wait([this] { library_.reset_thread(); });
     if (!maintenance_thread_ || !start_accept_threads(std::move(instance))) return false;
     const ipc::VersionReply& version = ipc::kHelperVersion;
     log("helper %u.%u.%u serving IPC protocol %u", version.major, version.minor, version.patch, version.protocol);
@@ -72,7 +72,7 @@ bool HelperCore::start_accept_threads(common::Handle first_instance) {
         const auto instance = std::make_shared<common::Handle>(std::exchange(first_instance, {}));
         const auto connected = std::make_shared<Event>();
         if (*connected) {
-            accept_threads_[slot] = lumrel::start_thread(
+            accept_threads_[slot] = lumrel::start_thread_and_wait(
                 [this, instance, connected] { server_.accept_helper_pipe(std::move(*instance), *connected); });
         }
         if (accept_threads_[slot]) continue;
@@ -87,7 +87,7 @@ void HelperCore::start_teardown_thread(std::string reason, std::chrono::millisec
     if (teardown_) return;
     teardown_ = Teardown{std::move(reason), budget};
     library_.lock().begin_teardown();
-    teardown_->thread = lumrel::start_thread([this] { helper_shutdown(); });
+    teardown_->thread = lumrel::start_thread_and_wait([this] { helper_shutdown(); });
     if (teardown_->thread) return;
     teardown_->left_to_waiter = true;
     log("shutdown (%s): cannot start the teardown thread (%lu); the waiting thread runs the teardown",

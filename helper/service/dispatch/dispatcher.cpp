@@ -48,35 +48,53 @@ void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::Fram
         session->send_reply_frame(header, HelperStatus::bad_request);
         return;
     }
-    const auto answer_here = [&](const Reply& reply) {
-        in_flight.unregister_request(header.request_id);
-        in_flight.worker_ended();
-        send_reply(*work, reply);
-    };
     const Request request{work->command(), work->payload, *session, library_, auth_};
-    if (std::optional<Reply> refusal = refusal_of(request)) return answer_here(*refusal);
-    if (work->command() == ipc::HelperCommand::version) return answer_here(run_handler(request));
+    if (std::optional<Reply> refusal = refusal_of(request)) return answer_without_worker(*work, *refusal);
+    if (work->command() == ipc::HelperCommand::version) return answer_without_worker(*work, run_handler(request));
     if (!start_worker(work)) {
         log_for(session->client_kind(), "session %u: cannot start a worker for %s: %lu", session->number(),
                 work->command_name(), GetLastError());
-        answer_here({HelperStatus::error});
+        answer_without_worker(*work, {HelperStatus::error});
     }
 }
 
-// The worker counts, in its session and in the service, until the end of its thread, which it reaches soon after.
+void Dispatcher::answer_without_worker(const WorkerRequest& work, const Reply& reply) {
+    InFlightTable& in_flight = work.session->in_flight();
+    in_flight.unregister_request(work.header.request_id);
+    in_flight.worker_ended();
+    send_reply(work, reply);
+}
+
+// The worker counts, in its session and in the service, until the end of its thread, which it reaches soon after. The
+// start does not wait for the thread: one that Windows ends before it runs is answered, and its place given back,
+// once it has ended.
 bool Dispatcher::start_worker(const std::shared_ptr<WorkerRequest>& work) {
-    if (!workers_.take()) {
+    const WorkerCount::Place place = workers_.take(is_owners_session(*work->session));
+    if (place == WorkerCount::Place::none) {
         SetLastError(ERROR_MAX_THRDS_REACHED);
         return false;
     }
-    const bool started = static_cast<bool>(lumrel::start_thread([this, work = work]() mutable {
+    const auto run = [this, work = work, place]() mutable {
         request_worker_thread(*work);
         work->session->in_flight().worker_ended();
         work.reset();
-        workers_.give_back();
-    }));
-    if (!started) workers_.give_back();
+        workers_.give_back(place);
+    };
+    const auto lost = [this, work = work, place]() mutable {
+        log_for(work->session->client_kind(), "session %u: the worker for %s ended before it ran",
+                work->session->number(), work->command_name());
+        answer_without_worker(*work, {HelperStatus::error});
+        work.reset();
+        workers_.give_back(place);
+    };
+    const bool started = static_cast<bool>(lumrel::start_thread(run, lost));
+    if (!started) workers_.give_back(place);
     return started;
+}
+
+bool Dispatcher::is_owners_session(const PipeSession& session) const {
+    const Owner owner = library_.owner();
+    return owner && owner->session_number == session.number();
 }
 
 void Dispatcher::request_worker_thread(const WorkerRequest& work) {
@@ -133,7 +151,8 @@ Reply Dispatcher::run_under_its_lock(const Request& request) {
 }
 
 Reply Dispatcher::run_in_library(const Request& request) {
-    const LibraryLock::Admission admission = library_.lock().wait_library_lock();
+    // A closed session's request gives its place back rather than wait: its answer has nobody to go to.
+    const LibraryLock::Admission admission = library_.lock().wait_library_lock(request.session.closed_event());
     if (!admission.held) return {admission.resetting ? HelperStatus::resetting : HelperStatus::error};
 
     // The library may have got an owner while the request waited.
@@ -151,7 +170,8 @@ void Dispatcher::cancel_request(const PipeSession& session, const InFlightReques
     // Cancelling is the owner's right, whether by CANCEL_START or by the cancel of a request about to be refused.
     if (session.peer_verdict != ipc::PeerAuthReason::none || !library_.caller_is_owner(session)) return;
 
-    lumrel::start_thread([name = request.config_name] { lumrel::lumrel_cancel_start(name); });
+    const auto cancel = [name = request.config_name] { lumrel::lumrel_cancel_start(name); };
+    lumrel::start_thread(cancel, cancel);
     log("session %u: cancel of %s (request %u) for %s", session.number(), ipc::command_name(request.command),
         request.id, request.config_name.c_str());
 }

@@ -12,8 +12,9 @@ namespace helper {
 
 class Dispatcher {
 public:
-    Dispatcher(LibraryState& library, PeerAuth& auth, size_t max_workers = WorkerCount::kMaxWorkers)
-        : library_(library), auth_(auth), workers_(max_workers) {}
+    Dispatcher(LibraryState& library, PeerAuth& auth, size_t shared_workers = WorkerCount::kSharedWorkers,
+               size_t owners_workers = WorkerCount::kOwnersWorkers)
+        : library_(library), auth_(auth), workers_(shared_workers, owners_workers) {}
 
     // The pipe server's on_connect, on_request and on_cancel.
     void check_peer(PipeSession& session);
@@ -23,7 +24,9 @@ public:
 private:
     struct WorkerRequest;
 
+    static void answer_without_worker(const WorkerRequest& work, const Reply& reply);
     bool start_worker(const std::shared_ptr<WorkerRequest>& work);
+    bool is_owners_session(const PipeSession& session) const;
     void request_worker_thread(const WorkerRequest& work);
     static void send_reply(const WorkerRequest& work, const Reply& reply);
     Reply dispatch_request(const WorkerRequest& work);

@@ -4,11 +4,11 @@
 
 namespace helper {
 
-LibraryLock::Admission LibraryLock::wait_library_lock() {
+LibraryLock::Admission LibraryLock::wait_library_lock(HANDLE abandoned) {
     if (resetting_) return {.resetting = true};
     if (tearing_down_) return {};
 
-    const DWORD woken = wait_for_any({mutex_.get(), stop_.get(), resetting_event_.get()});
+    const DWORD woken = wait_for_any({mutex_.get(), stop_.get(), resetting_event_.get(), abandoned});
     Held held = hold_after(woken, "request");
     if (woken == WAIT_OBJECT_0 + 2 || (held && resetting_)) return {.resetting = true};
     return {std::move(held)};

@@ -21,7 +21,8 @@ public:
 
     explicit operator bool() const { return mutex_ && resetting_event_; }
 
-    Admission wait_library_lock();
+    // Also gives up, neither held nor resetting, once `abandoned` is set.
+    Admission wait_library_lock(HANDLE abandoned);
     Held wait_library_lock_for_reset(DWORD timeout_ms);
 
     // Turns away the requests that wait, and new ones until end_reset.

@@ -3,6 +3,8 @@
 #include <ntsecapi.h>
 #include <process.h>
 
+#include <atomic>
+
 #include "common/crash_handler.h"
 #include "helper/service/library/log.h"
 
@@ -11,19 +13,110 @@ namespace {
 
 using thread_body = std::function<void()>;
 
-// What a new thread takes over from the thread that starts it.
+// Tried while the thread has not taken its body: a short rest, since only the rare start without a watch waits.
+constexpr DWORD kTakenPollMs = 1;
+
+enum class taker { nobody, thread, watch };
+
+// What a new thread takes over from the thread that starts it. The starter, the thread and the watch on the thread's
+// end each hold it, and the last of them frees it; the body goes to whichever of the thread and the watch takes it.
 struct thread_start {
     thread_body body;
-    common::Handle taken{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    thread_body lost;
+    std::atomic<taker> taken = taker::nobody;
+    std::atomic<int> holders = 3;
+    common::Handle watched;  // the watch's own handle of the thread
+    HANDLE watch = nullptr;  // written by the starter before it lets go
+
+    bool take(taker who) {
+        taker expected = taker::nobody;
+        return taken.compare_exchange_strong(expected, who);
+    }
 };
+
+void let_go(thread_start* start) {
+    if (start->holders.fetch_sub(1) != 1) return;
+    // The watch has fired by now, so this does not wait; from the watch's own callback it says ERROR_IO_PENDING.
+    if (start->watch && !UnregisterWait(start->watch) && GetLastError() != ERROR_IO_PENDING) {
+        lumrel_log(kOrdinary, "UnregisterWait failed: %lu", GetLastError());
+    }
+    delete start;
+}
 
 unsigned WINAPI run_thread(void* argument) noexcept {
     CCrashHandler::install_thread_crash_handlers();
-    auto& start = *static_cast<thread_start*>(argument);
-    const thread_body body = std::move(start.body);
-    SetEvent(start.taken.get());  // `start` is gone from here on
-    body();
+    auto* const start = static_cast<thread_start*>(argument);
+    thread_body body;
+    if (start->take(taker::thread)) {
+        body = std::move(start->body);
+        start->lost = nullptr;
+    }
+    let_go(start);  // `start` may be gone from here on
+    if (body) body();
     return 0;
+}
+
+// The thread has ended: if it never took its body, the body goes, and then `lost` runs.
+void CALLBACK on_thread_end(void* argument, BOOLEAN) noexcept {
+    auto* const start = static_cast<thread_start*>(argument);
+    if (start->take(taker::watch)) {
+        start->body = nullptr;
+        const thread_body lost = std::move(start->lost);
+        start->lost = nullptr;
+        if (lost) lost();
+    }
+    let_go(start);
+}
+
+bool watch_for_end(thread_start& start, HANDLE thread) {
+    const HANDLE self = GetCurrentProcess();
+    HANDLE watched = nullptr;
+    if (!DuplicateHandle(self, thread, self, &watched, SYNCHRONIZE, FALSE, 0)) return false;
+    start.watched.reset(watched);
+    if (RegisterWaitForSingleObject(&start.watch, watched, on_thread_end, &start, INFINITE, WT_EXECUTEONLYONCE)) {
+        return true;
+    }
+    start.watch = nullptr;
+    return false;
+}
+
+// In place of the watch: until the thread has taken its body, or has ended, or the wait for it fails. In the last two
+// cases the body is the starter's to take, unless the thread was first.
+common::Handle wait_until_taken(thread_start* start, common::Handle thread) {
+    DWORD error = ERROR_SUCCESS;
+    while (start->taken == taker::nobody) {
+        const DWORD woken = WaitForSingleObject(thread.get(), kTakenPollMs);
+        if (woken == WAIT_TIMEOUT) continue;
+        error = woken == WAIT_OBJECT_0 ? ERROR_TOO_MANY_TCBS : GetLastError();  // it ended without a word
+        if (start->take(taker::watch)) {
+            start->body = nullptr;
+            start->lost = nullptr;
+            thread.reset();
+        }
+        break;
+    }
+    let_go(start);  // as the watch
+    let_go(start);  // as the starter
+    if (!thread) SetLastError(error);
+    return thread;
+}
+
+HANDLE begin_thread(unsigned(WINAPI* routine)(void*), void* argument) {
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, argument, 0, nullptr));
+}
+
+common::Handle launch(thread_creator create, thread_body body, thread_body lost, bool wait) {
+    auto* const start = new thread_start{std::move(body), std::move(lost)};
+    common::Handle thread(create(run_thread, start));
+    if (!thread) {
+        const DWORD error = GetLastError();
+        delete start;
+        SetLastError(error);
+        return thread;
+    }
+    if (wait || !watch_for_end(*start, thread.get())) return wait_until_taken(start, std::move(thread));
+    let_go(start);
+    return thread;
 }
 
 }  // namespace
@@ -53,18 +146,16 @@ bool process_is_elevated() {
            elevation.TokenIsElevated;
 }
 
-// Windows may end a new thread before it runs its start routine, when it cannot set the thread up. The body, and what
-// it holds, then stays here, so it is waited for: the starter keeps it until the thread has taken it, or has ended.
-common::Handle start_thread(std::function<void()> body) {
-    thread_start start{std::move(body)};
-    if (!start.taken) return {};
-    common::Handle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, run_thread, &start, 0, nullptr)));
-    if (!thread) return thread;
-    const HANDLE outcomes[] = {start.taken.get(), thread.get()};
-    const DWORD first = WaitForMultipleObjects(2, outcomes, FALSE, INFINITE);
-    if (first == WAIT_OBJECT_0) return thread;
-    if (first == WAIT_OBJECT_0 + 1) SetLastError(ERROR_TOO_MANY_TCBS);  // it ended without a word
-    return {};
+common::Handle start_thread(std::function<void()> body, std::function<void()> lost) {
+    return start_thread_with(begin_thread, std::move(body), std::move(lost));
+}
+
+common::Handle start_thread_with(thread_creator create, std::function<void()> body, std::function<void()> lost) {
+    return launch(create, std::move(body), std::move(lost), false);
+}
+
+common::Handle start_thread_and_wait(std::function<void()> body) {
+    return launch(begin_thread, std::move(body), {}, true);
 }
 
 DWORD stopwatch::remaining(std::chrono::milliseconds limit) const {

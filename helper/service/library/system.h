@@ -20,8 +20,21 @@ void wipe(std::string& secret);
 
 bool process_is_elevated();
 
-// Runs `body` on a new thread with the crash handlers. On failure the handle is empty and GetLastError tells why.
-common::Handle start_thread(std::function<void()> body);
+// Runs `body` on a new thread with the crash handlers, and returns without waiting for the thread to run. On failure
+// the handle is empty, GetLastError tells why, and `body` is gone. Windows may yet end the new thread before it runs
+// anything of ours, when it cannot set the thread up: `body` and what it holds are then freed, and `lost` runs in
+// its place, on another thread, soon after the thread's end. Where Windows cannot watch for that end, this waits as
+// start_thread_and_wait does, and `lost` never runs.
+common::Handle start_thread(std::function<void()> body, std::function<void()> lost = {});
+
+// The same, but it returns once the new thread has taken `body`. A thread that ended first counts as a failure, with
+// ERROR_TOO_MANY_TCBS, and `lost` is not needed. For the few threads that the service starts once.
+common::Handle start_thread_and_wait(std::function<void()> body);
+
+// start_thread with the call that makes the thread, which must pass `argument` to `routine`, or may end the thread
+// without calling it, as Windows may.
+using thread_creator = HANDLE (*)(unsigned(WINAPI* routine)(void*), void* argument);
+common::Handle start_thread_with(thread_creator create, std::function<void()> body, std::function<void()> lost);
 
 // Milliseconds of the system's tick count, as the log prints them.
 class stopwatch {

@@ -102,8 +102,16 @@ bool PipeServer::counts_against_strangers(const SessionPtr& session) {
     return false;
 }
 
+// The accept cycle does not wait for the threads to run. Should Windows end one before it does, the session closes
+// as if it had failed to start, once that is known.
 bool PipeServer::start_threads(const SessionPtr& session) {
-    if (!lumrel::start_thread([session] { session->write_queued_frames(); })) {
+    const auto lost = [this, session](const char* role) {
+        log_for(session->client_kind(), "the %s for pid %u ended before it ran", role, session->client().pid);
+        remove_from_table(session);
+        session->close();
+    };
+    const auto write = [session] { session->write_queued_frames(); };
+    if (!lumrel::start_thread(write, [lost] { lost("writer"); })) {
         log_for(session->client_kind(), "cannot start a writer for pid %u: %lu", session->client().pid, GetLastError());
         return false;
     }
@@ -111,7 +119,7 @@ bool PipeServer::start_threads(const SessionPtr& session) {
         read_session(session, callbacks_, limits_);
         remove_from_table(session);
     };
-    if (!lumrel::start_thread(read)) {
+    if (!lumrel::start_thread(read, [lost] { lost("reader"); })) {
         log_for(session->client_kind(), "cannot start a reader for pid %u: %lu", session->client().pid, GetLastError());
         return false;
     }

@@ -61,6 +61,8 @@ public:
     // Final. Ends every wait on the pipe.
     void close();
     bool is_closing() const { return closing_; }
+    // Set from the close on.
+    HANDLE closed_event() const { return closing_event_.get(); }
 
     // Gives the session's slot to a newcomer.
     void close_to_make_room() {

@@ -7,15 +7,19 @@
 //     legacy     a whole message of the first protocol version, and never reads the answer
 //     commands   a request of every command code, each without a payload, and never reads the answers
 // or it holds nothing, and on each connection asks VERSION, reads the answer and closes: in the mode "once" itself,
-// in the mode "processes" from a new process of its own each time, a few at once. It stops by itself after a number of
+// in the mode "processes" from a new process of its own each time, a few at once, and in the mode "spawn" likewise,
+// 64 at once. In the mode "storm" 128 threads each open the pipe, ask once and close, over and over. It stops by itself after a number of
 // connections or seconds, whichever comes first, and prints how many connections it made.
 // In the mode "hoard" it makes one connection, sends more requests than the service keeps answers for, never reads,
 // and tells whether the service closed the connection before the seconds were up.
 //     pipe_flood.exe MODE CONNECTIONS SECONDS
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/file.h"
 #include "common/handle.h"
@@ -32,6 +36,8 @@ constexpr size_t kLegacyMessageSize = 255;
 constexpr size_t kVersionReplySize = 20 + 8;
 // Processes start slowly, so that one at a time would hardly flood a loaded machine.
 constexpr size_t kProcessesAtOnce = 8;
+constexpr size_t kSpawnsAtOnce = kConnectionsHeld;
+constexpr size_t kStormThreads = 128;
 
 using Frame = std::array<char, 20>;
 
@@ -131,6 +137,22 @@ void hoard(std::chrono::steady_clock::time_point end) {
     say(closed ? "closed by the service after " + std::to_string(held.count()) + " s" : "held to the end");
 }
 
+// Connections from many threads at once; how many were made.
+unsigned long storm(unsigned long wanted, std::chrono::steady_clock::time_point end) {
+    std::atomic<unsigned long> made = 0;
+    std::vector<std::thread> threads;
+    for (size_t count = 0; count < kStormThreads; ++count) {
+        threads.emplace_back([&] {
+            while (made < wanted && std::chrono::steady_clock::now() < end) {
+                const common::Handle pipe = connect();
+                if (pipe && ask_once(pipe.get()) && ++made == kConnectionsHeld) say("flooding");
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return made;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -148,11 +170,15 @@ int wmain(int argc, wchar_t** argv) {
         hoard(end);
         return 0;
     }
+    if (mode == L"storm") {
+        say("made " + std::to_string(storm(wanted, end)) + " connections");
+        return 0;
+    }
     std::deque<common::Handle> held;
     unsigned long made = 0;
     while (made < wanted && std::chrono::steady_clock::now() < end) {
-        if (mode == L"processes") {
-            if (held.size() == kProcessesAtOnce) {
+        if (mode == L"processes" || mode == L"spawn") {
+            if (held.size() == (mode == L"spawn" ? kSpawnsAtOnce : kProcessesAtOnce)) {
                 WaitForSingleObject(held.front().get(), INFINITE);
                 held.pop_front();
             }
@@ -172,7 +198,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (++made == kConnectionsHeld) say("flooding");
     }
-    if (mode == L"processes") {
+    if (mode == L"processes" || mode == L"spawn") {
         for (const common::Handle& child : held) WaitForSingleObject(child.get(), INFINITE);  // their lines come first
     }
     say("made " + std::to_string(made) + " connections");

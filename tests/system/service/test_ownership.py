@@ -86,6 +86,27 @@ def test_the_ways_to_end_a_waiting_request(scripted):
     assert "reset: cancelling WAIT_CONN_EST of home" in scripted.log()
 
 
+def test_the_owner_ends_its_start_whatever_other_sessions_wait_for(scripted):
+    owner = scripted.claim()
+    name = scripted.run_connection(owner)
+    waiting = scripted.begin_waiting(owner, name)
+    # Each asks as many requests as a session may have in flight, all waiting for the library that the start holds.
+    others = [scripted.connect() for _ in range(2)]
+    for other in others:
+        for _ in range(32):
+            other.send(Command.GET_LOG, name)
+    for other in others:
+        other.call(Command.VERSION)  # answered on the reader once the requests before it have their workers
+    assert owner.status(Command.GET_OWNER) == Status.OK, "the owner's command finds a worker"
+    for other in others:
+        other.close()
+
+    assert owner.status(Command.CANCEL_START, name) == Status.OK
+    assert owner.reply(waiting).status == Status.ERROR, "the start has ended"
+    assert owner.ok(Command.EXIT) is not None
+    assert "cannot start a worker" not in scripted.log()
+
+
 def test_stopping_the_service_does_not_wait_out_a_running_start(scripted):
     client = scripted.claim()
     scripted.begin_waiting(client, scripted.run_connection(client))

@@ -1,0 +1,76 @@
+"""The helper service's pace for its own signed client: 40 requests written at once against one request's round trip,
+and the share of fresh sessions served while six programs connect from a new process each time."""
+
+import statistics
+import time
+
+from rig.certificates import Authority
+from rig.helper_pipe import Command, FrameKind, Status, frame
+from rig.helper_service import PROGRAM, HelperService, sign
+from rig.paths import built
+
+AT_ONCE = 40
+ROUNDS = 7
+SINGLES = 40
+# The round of 40 was 11 times one round trip before the service bounded its threads.
+MOST_TIMES_ONE_REQUEST = 16
+FLOOD_PROGRAMS, FLOOD_SECONDS = 6, 120
+FRESH_SESSIONS = 12
+GUI_PATIENCE = 3
+
+
+def signed_service(world, wine):
+    authority = Authority(world.folder)
+    authority.trust_in(wine)
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    return helper, trusted, helper.start().claim(trusted)
+
+
+def seconds_of(call):
+    started = time.perf_counter()
+    call()
+    return time.perf_counter() - started
+
+
+def round_of_requests_at_once(client, first_id):
+    ids = range(first_id, first_id + AT_ONCE)
+    client.write(b"".join(frame(FrameKind.REQUEST, Command.GET_OWNER, request_id) for request_id in ids))
+    for request_id in ids:
+        client.reply(request_id)
+
+
+def fresh_sessions_served(helper, program):
+    served = 0
+    for _ in range(FRESH_SESSIONS):
+        try:
+            client = helper.connect(program, GUI_PATIENCE)
+        except ConnectionError:
+            continue
+        asking = time.monotonic()
+        answered = client.status(Command.VERSION) == client.status(Command.GET_OWNER) == Status.OK
+        served += answered and time.monotonic() - asking < GUI_PATIENCE
+        client.close()
+    return served
+
+
+def bench_requests_at_once_and_sessions_under_a_flood_of_new_processes(world, wine):
+    helper, trusted, owner = signed_service(world, wine)
+    one = statistics.median(seconds_of(lambda: owner.ok(Command.GET_OWNER)) for _ in range(SINGLES))
+    at_once = statistics.median(seconds_of(lambda r=r: round_of_requests_at_once(owner, 10_000 + r * AT_ONCE))
+                                for r in range(ROUNDS))
+
+    floods = [wine.spawn(built("pipe_flood.exe"), "spawn", 1_000_000, FLOOD_SECONDS) for _ in range(FLOOD_PROGRAMS)]
+    for flood in floods:
+        flood.wait_for_output("flooding")
+    served = fresh_sessions_served(helper, trusted)
+    for flood in floods:
+        flood.stop()
+
+    print(f"\n{AT_ONCE} requests at once: {at_once * 1000:.1f} ms, {at_once / one:.1f} times one request's "
+          f"{one * 1000:.2f} ms; fresh sessions served under {FLOOD_PROGRAMS} programs that spawn a process a "
+          f"connection: {served} of {FRESH_SESSIONS} ({served / FRESH_SESSIONS:.0%})")
+    assert at_once / one <= MOST_TIMES_ONE_REQUEST
+    assert served == FRESH_SESSIONS
