@@ -35,7 +35,7 @@ class OpenVpnServer:
             # Everything on the internet is this one host, so the clients' packets are taken in, not forwarded.
             world.internet.run("nft", "-f", "-", input=f"table ip openvpn_exit_{port} {{\n"
                                "chain exit { type nat hook input priority 100;\n"
-                               f"ip saddr {TUNNEL_CLIENTS} ip daddr != {TUNNEL_CLIENTS} snat to {address} }}\n}}\n")
+                               f"ip saddr {TUNNEL_CLIENTS} ip daddr != {TUNNEL_CLIENTS} snat to {address}; }}\n}}\n")
 
 
 class XrayServer:
