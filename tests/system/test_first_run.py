@@ -3,6 +3,9 @@
 import re
 
 from rig import demo
+from rig.desktop import Desktop
+from rig.product import PROXY_URL
+from rig.vpn_servers import OpenVpnServer
 from rig.world import CLIENT_IPV4
 
 
@@ -14,3 +17,13 @@ def test_the_first_run_names_the_server_in_use_as_the_address_that_the_page_saw(
     assert seen_as not in (product.web.address, CLIENT_IPV4)
     assert server == selected
     assert seen_as == next(product.peers[id].address for id in product.peers if demo.title(product, id) == selected)
+
+
+def test_each_server_of_the_first_run_reaches_the_page_from_its_own_address(world):
+    product = demo.install(world, Desktop(world.wine))
+    product.start().sign_in()
+    for id, peer in product.peers.items():
+        product.choose_server(demo.title(product, id)).connect()
+        tunnelled = isinstance(peer, OpenVpnServer)  # a whole tunnel, where the others are a proxy
+        assert product.fetch(proxy=None if tunnelled else PROXY_URL) == peer.address, id
+        product.disconnect()
