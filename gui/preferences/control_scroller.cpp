@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kLineDip = 20;
+constexpr int kShownMarginDip = 8;
 constexpr int kLinesPerWheelNotch = 3;
 
 // Every child, also the tab strip: the whole content moves as one.
@@ -68,6 +69,16 @@ bool ControlScroller::handle(UINT message, WPARAM wparam) {
         case SB_THUMBPOSITION: scroll_to(bar.nTrackPos); break;
     }
     return true;
+}
+
+void ControlScroller::show(HWND child) {
+    RECT box;
+    if (!GetWindowRect(child, &box)) return;
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&box), 2);
+    const int margin = scale_by_dpi(kShownMarginDip);
+    int moved = std::max(box.bottom + margin - client_height_, 0L);
+    moved = std::min(moved, static_cast<int>(box.top) - margin);  // the top wins
+    scroll_to(offset_ + moved);
 }
 
 int ControlScroller::line_height() const {

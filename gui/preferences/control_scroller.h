@@ -15,6 +15,9 @@ public:
     void scroll_to(int offset);
     int offset() const { return offset_; }
 
+    // Scrolls as little as brings the whole of a child into the client area, or its top when it is taller.
+    void show(HWND child);
+
     // WM_VSCROLL and WM_MOUSEWHEEL; false for other messages.
     bool handle(UINT message, WPARAM wparam);
 

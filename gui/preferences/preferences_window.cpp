@@ -52,6 +52,11 @@ public:
 
     PreferencesPage& page() const { return *pages_[current_]; }
 
+    void show_focus() {
+        const HWND focus = GetFocus();
+        if (focus && GetParent(focus) == window_) scroller_.show(focus);
+    }
+
     // Nothing for a message that is left to Windows.
     std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam) {
         switch (message) {
@@ -188,4 +193,8 @@ HWND preferences_window() {
 
 void refresh_preferences_page() {
     if (display) display->page().refresh();
+}
+
+void show_preferences_focus() {
+    if (display) display->show_focus();
 }

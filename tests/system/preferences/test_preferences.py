@@ -325,9 +325,7 @@ def test_every_page_can_be_seen_whole_on_a_screen_768_pixels_high(world, dpi):
         window.send(WM_VSCROLL, SB_TOP)
         left, top, right, bottom = window.box
         assert 0 <= left and 0 <= top and right <= SHORT_SCREEN[0] and bottom <= SHORT_SCREEN[1], (page, window.box)
-        strip = window.child(kind="SysTabControl32")
-        border = strip.box[0] - left
-        client = (strip.box[0], strip.box[1], right - border, bottom - border)
+        client = _client(window)
         controls = {found.handle for found in window.children() if found.kind not in ("SysTabControl32", "Static")
                     or found.text}
         seen = set()
@@ -335,6 +333,29 @@ def test_every_page_can_be_seen_whole_on_a_screen_768_pixels_high(world, dpi):
             seen |= {found.handle for found in window.children() if _within(found.box, client)}
             window.send(WM_VSCROLL, SB_PAGEDOWN)
         assert controls <= seen, (page, [_described(window, handle) for handle in controls - seen])
+
+    window = product.preferences(ADVANCED)  # and with the keyboard, from the top down to its last control
+    window.send(WM_VSCROLL, SB_TOP)
+    client = _client(window)
+    window.activate()
+    for _ in range(40):
+        product.desktop.press("Tab")
+        focus = wait_for(lambda: window.focus, "the focus")
+        if focus.kind == "SysTabControl32":  # which reaches down behind the whole page: its tabs are at the top
+            assert focus.box[1] == client[1]
+        else:
+            assert _within(focus.box, client), focus.text
+        if focus.text == "Uninstall":
+            break
+    assert focus.text == "Uninstall"
+
+
+def _client(window):
+    """Where the controls can be seen, while the window shows its top."""
+    left, top, right, bottom = window.box
+    strip = window.child(kind="SysTabControl32").box
+    border = strip[0] - left
+    return strip[0], strip[1], right - border, bottom - border
 
 
 def _within(box, client):
