@@ -6,6 +6,7 @@
 #include <array>
 
 #include "gui/preferences/bypass_rule_change_window.h"
+#include "gui/preferences/control_scroller.h"
 #include "gui/preferences/hot_key_change_window.h"
 #include "gui/preferences/pages/page.h"
 #include "gui/preferences/tab_strip.h"
@@ -38,25 +39,32 @@ public:
         for (const auto build : kPageBuilders) pages_.push_back(build(context));
     }
 
-    // The window takes the size of each page.
+    // The window takes the size of each page, unless that is taller than the screen: then it scrolls.
     void select_page(size_t index) {
+        scroller_.scroll_to(0);
         page().layout().hide_all();
         current_ = index;
-        const POINT size = minimum_size();
-        SetWindowPos(window_, nullptr, 0, 0, size.x, size.y, SWP_NOMOVE | SWP_NOZORDER);
+        place_window();
+        resized();  // also when the window kept its size, for the new page's height
         page().layout().show_all();
         page().refresh();
     }
 
     PreferencesPage& page() const { return *pages_[current_]; }
 
+    void show_focus() {
+        const HWND focus = GetFocus();
+        if (focus && GetParent(focus) == window_) scroller_.show(focus);
+    }
+
     // Nothing for a message that is left to Windows.
     std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam) {
         switch (message) {
             case WM_SIZE:
-                tabs_.resize(LOWORD(lparam), HIWORD(lparam));
-                InvalidateRect(window_, nullptr, TRUE);
+                if (wparam != SIZE_MINIMIZED) resized();
                 return 0;
+            case WM_VSCROLL:
+            case WM_MOUSEWHEEL: scroller_.handle(message, wparam); return 0;
             case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = minimum_size(); return 0;
             case WM_DRAWITEM: draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)); return TRUE;
             case WM_NEXTDLGCTL:
@@ -74,12 +82,54 @@ public:
     }
 
 private:
-    POINT minimum_size() const {
+    // Pixels, of the client area.
+    SIZE content_size() const {
         const winui::layout& layout = page().layout();
-        RECT frame{0, 0, std::max(scale_by_dpi(layout.width), tabs_.width()),
-                   tabs_.page_origin().y + scale_by_dpi(layout.min_height())};
+        return {std::max(scale_by_dpi(layout.width), tabs_.width()),
+                tabs_.page_origin().y + scale_by_dpi(layout.min_height())};
+    }
+
+    // The whole page, or as much of it as the screen's work area holds beside a scroll bar.
+    POINT minimum_size() const {
+        const SIZE content = content_size();
+        RECT frame{0, 0, content.cx, content.cy};
         AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-        return {frame.right - frame.left, frame.bottom - frame.top};
+        POINT size{frame.right - frame.left, frame.bottom - frame.top};
+        const RECT work = work_area();
+        if (size.y > work.bottom - work.top) {
+            size.y = work.bottom - work.top;
+            size.x += GetSystemMetrics(SM_CXVSCROLL);
+        }
+        return size;
+    }
+
+    RECT work_area() const {
+        MONITORINFO monitor{.cbSize = sizeof monitor};
+        GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+        return monitor.rcWork;
+    }
+
+    // A window that has grown past the bottom of the work area moves up.
+    void place_window() const {
+        const POINT size = minimum_size();
+        RECT now;
+        GetWindowRect(window_, &now);
+        const RECT work = work_area();
+        const LONG top = std::max<LONG>(std::min<LONG>(now.top, work.bottom - size.y), work.top);
+        SetWindowPos(window_, nullptr, now.left, top, size.x, size.y, SWP_NOZORDER);
+    }
+
+    // The tab strip reaches down to the end of the content, which scrolls as one.
+    void resized() {
+        const int kept = scroller_.offset();
+        scroller_.scroll_to(0);
+        const SIZE content = content_size();
+        RECT client;
+        GetClientRect(window_, &client);
+        tabs_.resize(client.right, std::max<int>(client.bottom, content.cy));
+        scroller_.set_extent(content.cy, client.bottom);
+        scroller_.scroll_to(kept);
+        InvalidateRect(window_, nullptr, TRUE);
     }
 
     void draw(const DRAWITEMSTRUCT& item) const { item.CtlType == ODT_TAB ? tabs_.draw(item) : page().draw_item(item); }
@@ -92,6 +142,7 @@ private:
     winui::command_map commands_;
     std::vector<std::unique_ptr<PreferencesPage>> pages_;
     size_t current_ = 0;
+    ControlScroller scroller_{window_};
     Observation observations_[4] = {{kConnectionStateChanged, changed},
                                     {kNetworkConfigurationAddressesDidChange, changed},
                                     {kConfigurationChanged, changed},
@@ -142,4 +193,8 @@ HWND preferences_window() {
 
 void refresh_preferences_page() {
     if (display) display->page().refresh();
+}
+
+void show_preferences_focus() {
+    if (display) display->show_focus();
 }

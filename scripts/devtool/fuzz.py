@@ -3,7 +3,7 @@
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
-from .build import build, prepare
+from .build import add_verbose_option, build, prepare
 from .shell import BUILD, JOBS, ROOT, Failure, say
 
 SEEDS = ROOT / "tests/fuzz/corpus"
@@ -11,9 +11,11 @@ FINDINGS = BUILD / "fuzz/findings"
 
 
 def add_words(words):
-    parser = words.add_parser("fuzz", help="fuzz the parsers under ASan and UBSan")
+    parser = words.add_parser("fuzz", help="build the fuzzers into build/fuzz and run them on the parsers under "
+                                           "ASan and UBSan; what they find goes to build/fuzz/findings")
     parser.add_argument("filter", nargs="?", default="", help="a word that the fuzzers' names must hold")
     parser.add_argument("--seconds", type=int, default=120, help="how long each one runs (default: 120)")
+    add_verbose_option(parser)
     parser.set_defaults(action=_fuzz)
 
 
@@ -22,7 +24,7 @@ def _fuzz(arguments):
     if not names:
         raise Failure(f"no fuzzer's name holds '{arguments.filter}'")
     prepare("fuzz")
-    build("fuzz", *names)
+    build("fuzz", *names, verbose=arguments.verbose)
     with ThreadPoolExecutor(JOBS) as pool:
         if not all(list(pool.map(lambda name: _run(name, arguments.seconds), names))):
             raise Failure(f"the failing inputs and the logs are in {FINDINGS}")

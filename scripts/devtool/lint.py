@@ -8,7 +8,7 @@ import shlex
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
-from .build import build, prepare
+from .build import add_verbose_option, build, prepare
 from .shell import BUILD, CACHE, JOBS, ROOT, Failure, run, say
 
 GUI_LAYERS = ["runtime", "settings", "api", "helperclient", "connection", "winui", "preferences", "trace", "shell"]
@@ -39,10 +39,12 @@ CLEAN_MARKS = CACHE / "tidy"
 
 
 def add_words(words):
-    parser = words.add_parser("lint", help="check formatting, the direction of includes, and clang-tidy")
+    parser = words.add_parser("lint", help="check formatting, the direction of includes, and clang-tidy, after "
+                                            "building into build/windows; it changes no file")
     parser.add_argument("folders", nargs="*", help="check only the files below these")
     parser.set_defaults(action=_lint)
-    words.add_parser("format", help="format all C++ in place").set_defaults(action=_format)
+    add_verbose_option(parser)
+    words.add_parser("format", help="format all C++ in place, with clang-format").set_defaults(action=_format)
 
 
 def _format(_arguments):
@@ -58,7 +60,7 @@ def _lint(arguments):
         raise Failure("some files are not formatted")
     product = [source for source in sources if _part_of(source)]
     _check_includes(product, [source for source in sources if source.startswith(TESTS)])
-    build("windows")  # for the generated headers
+    build("windows", verbose=arguments.verbose)  # for the generated headers
     _tidy(product)
 
 

@@ -9,7 +9,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
 
-from .build import build, prepare
+from .build import add_verbose_option, build, prepare
 from .notices import notices
 from .shell import BUILD, ROOT, Failure, run, say
 
@@ -46,12 +46,14 @@ class Signer:
 
 
 def add_words(words):
-    parser = words.add_parser("package", help="make the installer and the ZIP in build/package")
+    parser = words.add_parser("package", help="build the programs, then make the installer, a ZIP and the programs' "
+                                              "symbols in build/package")
     parser.add_argument("--outside", type=Path, metavar="FOLDER",
                         help="the outside programs and drivers that packaging/outside.toml lists; all of it is packaged")
     parser.add_argument("--certificate", type=Path, metavar="PEM", help="sign the programs with this certificate")
     parser.add_argument("--key", type=Path, metavar="PEM", help="the certificate's private key")
     parser.add_argument("--timestamp-url", metavar="URL", help="an RFC 3161 service, so that signatures outlive the certificate")
+    add_verbose_option(parser)
     parser.set_defaults(action=_package)
 
 
@@ -65,8 +67,8 @@ def _package(arguments):
         if not file.is_file():
             raise Failure(f"{file} is no file")
     prepare("package")
-    build("windows")
-    build("windows32")
+    build("windows", verbose=arguments.verbose)
+    build("windows32", verbose=arguments.verbose)
     signer = arguments.certificate and Signer(arguments.certificate, arguments.key, arguments.timestamp_url)
     installer = make_package(BUILD / "package", arguments.outside, signer)
     say(f"Made {installer} and {installer.with_suffix('.zip').name}, with the programs' symbols in symbols/")

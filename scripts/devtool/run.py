@@ -8,7 +8,7 @@ import tempfile
 from pathlib import Path
 
 from . import sandbox
-from .build import build, prepare
+from .build import add_verbose_option, build, prepare
 from .shell import Failure
 
 DISPLAY_SOCKETS = Path("/tmp/.X11-unix")
@@ -16,15 +16,18 @@ FIRST_DISPLAY_PORT = 6000
 
 
 def add_words(words):
-    parser = words.add_parser("run", help="try Velquin out against real servers in a private network")
+    parser = words.add_parser("run", help="build the programs into build/windows/bin and open Velquin in a private "
+                                          "network with a provider and VPN servers (without a display it connects "
+                                          "by itself and saves a screenshot as build/velquin.png)")
     parser.add_argument("--no-build", action="store_true", help="use the programs as they are")
+    add_verbose_option(parser)
     parser.set_defaults(action=_run)
 
 
 def _run(arguments):
     prepare("test")
     if not arguments.no_build:
-        build("windows", "all", "test_programs")
+        build("windows", "all", "test_programs", verbose=arguments.verbose)
     if not os.environ.get("DISPLAY"):
         return sandbox.run_python("-m", "rig.demo")
     with _display_socket(os.environ["DISPLAY"]) as socket:

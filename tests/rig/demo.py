@@ -23,21 +23,36 @@ def step(text):
 
 def install(world, desktop):
     step("Installing Velquin and its helper service, and starting the provider's servers")
-    product = Product(world, desktop)
+    product = Product(world, desktop, own_exits=True)
     return product.offer(product.shadowsocks_server(), product.sirrow_server(), product.openvpn_server())
 
 
+def tell_who_the_page_saw(product):
+    """Prints the line of the first run, and returns the address that the page saw and the server that has it."""
+    step(f"Fetching {product.web.url()} through the tunnel")
+    seen_as = product.fetch()
+    server = next((title(product, id) for id, peer in product.peers.items() if peer.address == seen_as), None)
+    reached_from = f"{server}'s VPN server" if server else "no server of the provider's"
+    print(f"    The page was reached from {seen_as}, the address of {reached_from}; the page itself is at "
+          f"{product.web.address} and this computer is {CLIENT_IPV4}", flush=True)
+    return seen_as, server
+
+
+def title(product, id):
+    return next(server["name"] for server in product.api.servers if server["id"] == id)
+
+
 def show_by_itself(world):
+    """Returns the product, which has quit."""
     product = install(world, Desktop(world.wine))
     step(f"Starting Velquin on a virtual display and signing in as {USERNAME}")
     product.start().sign_in()
     step(f"Connecting to {product.selected_server()}, one of {', '.join(product.servers())}")
     product.connect()
 
-    step(f"Fetching {product.web.url()} through the tunnel")
-    seen_as = product.fetch()
-    print(f"    The page saw {seen_as}; this computer is {CLIENT_IPV4}", flush=True)
+    seen_as, server = tell_who_the_page_saw(product)
     assert seen_as != CLIENT_IPV4, "the page was fetched past the tunnel"
+    assert server == product.selected_server(), f"the page was reached through {server}, not the server in use"
     product.fetch("/bytes/5000000")
     wait_for(lambda: product.figure("Bytes received:").endswith("MB") and product.figure("IP Address:"), "the figures")
 
@@ -45,6 +60,7 @@ def show_by_itself(world):
     product.window.screenshot(SCREENSHOT)
     step("Disconnecting and quitting")
     product.disconnect().quit()
+    return product
 
 
 def leave_to_the_user(world, display_socket):

@@ -24,30 +24,35 @@ class Peer:
         return self.process.output()
 
 
-def shadowsocks_server(world, address="203.0.113.20", port=8388, cipher=CIPHERS[0], password=PASSWORD, verbose=True):
-    """ss-server, for TCP and UDP."""
+def shadowsocks_server(world, address="203.0.113.20", port=8388, cipher=CIPHERS[0], password=PASSWORD, verbose=True,
+                       own_exit=False):
+    """ss-server, for TCP and UDP. With `own_exit` what it fetches comes from its `address`, which then must be of the
+    family of every destination."""
     world.internet.add_address(address)
     process = world.internet.spawn("ss-server", "-s", address, "-p", port, "-m", cipher, "-k", password, "-u",
-                                   *["-v"] * verbose, port=port)
+                                   *["-v"] * verbose, *["-b", address] * own_exit, port=port)
     with world.internet.entered():
         wait_for_port(port, "udp")
     return Peer(address, port, f"shadowsocks://{cipher}:{password}@{address}:{port}/", process)
 
 
-def http_proxy(world, address="203.0.113.21", port=3128, credentials=(USERNAME, PASSWORD)):
-    """tinyproxy, with Basic authentication unless `credentials` is None."""
+def http_proxy(world, address="203.0.113.21", port=3128, credentials=(USERNAME, PASSWORD), exit_address=None):
+    """tinyproxy, with Basic authentication unless `credentials` is None. What it fetches comes from `exit_address`,
+    when given."""
     world.internet.add_address(address)
     lines = [f"Port {port}", f"Listen {address}", "Timeout 600", "MaxClients 200", "LogLevel Connect"]
+    lines += [f"Bind {exit_address}"] if exit_address else []
     lines += ["BasicAuth {} {}".format(*credentials)] if credentials else []
     process = world.internet.spawn("tinyproxy", "-d", "-c", _write(world, f"tinyproxy-{port}.conf", lines), port=port)
     return Peer(address, port, f"http://{_user(credentials)}{address}:{port}/", process)
 
 
 def sirrow_server(world, authority, name="sirrow.example", address="203.0.113.22", port=443,
-                  credentials=(USERNAME, PASSWORD), identity=None):
-    """An HTTPS proxy: stunnel before tinyproxy. Its URI trusts `authority`; more options may follow after "&"."""
+                  credentials=(USERNAME, PASSWORD), identity=None, own_exit=False):
+    """An HTTPS proxy: stunnel before tinyproxy. Its URI trusts `authority`; more options may follow after "&".
+    With `own_exit` what it fetches comes from its `address`, which then must be of the family of every destination."""
     world.add_name(name, address)
-    proxy = http_proxy(world, "127.0.0.1", 20000 + port, credentials)
+    proxy = http_proxy(world, "127.0.0.1", 20000 + port, credentials, exit_address=address if own_exit else None)
     identity = identity or authority.server(name)
     lines = ["foreground = yes", "pid =", "syslog = no", "[sirrow]", f"accept = {address}:{port}",
              f"connect = 127.0.0.1:{proxy.port}", f"cert = {identity.combined}"]

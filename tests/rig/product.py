@@ -41,10 +41,12 @@ class Command(enum.IntEnum):
 
 
 class Product:
-    """`install=False` is for a test that puts the programs and the service in place itself."""
+    """`install=False` is for a test that puts the programs and the service in place itself. With `own_exits` the
+    servers reach the internet from their own addresses, as real ones do; they then carry IPv4 alone."""
 
-    def __init__(self, world, desktop, install=True):
+    def __init__(self, world, desktop, install=True, own_exits=False):
         self.world, self.wine, self.desktop = world, world.wine, desktop
+        self.own_exits = own_exits
         self.program = self.wine.program_folder / PROGRAM
         self.settings = SettingsFiles(self.wine)
         self.api = ApiServer.for_product(world)
@@ -69,18 +71,18 @@ class Product:
 
     def shadowsocks_server(self, id="amsterdam", *lines, **members):
         peer = self.peers[id] = peers.shadowsocks_server(self.world, f"203.0.113.{100 + len(self.peers)}",
-                                                         8388 + len(self.peers))
+                                                         8388 + len(self.peers), own_exit=self.own_exits)
         connection = api_catalog.shadowsocks(peer.address, peer.port, peers.CIPHERS[0], peers.PASSWORD, *lines)
         return api_catalog.server(id, connection, **members)
 
     def sirrow_server(self, id="berlin", *lines, **members):
-        peer = self.peers[id] = peers.sirrow_server(self.world, self.api.authority)
+        peer = self.peers[id] = peers.sirrow_server(self.world, self.api.authority, own_exit=self.own_exits)
         connection = api_catalog.sirrow("sirrow.example", peer.port, peers.USERNAME, peers.PASSWORD, *lines,
                                         ca_file=self.api.authority.certificate)
         return api_catalog.server(id, connection, **members)
 
     def openvpn_server(self, id="copenhagen", *lines, **members):
-        peer = self.peers[id] = OpenVpnServer(self.world, self.api.authority)
+        peer = self.peers[id] = OpenVpnServer(self.world, self.api.authority, own_exit=self.own_exits)
         connection = api_catalog.connection("openvpn", "openvpn", [*peer.properties, *lines], "OpenVPN", peers.USERNAME,
                                             peers.PASSWORD, peer.secrets)
         return api_catalog.server(id, connection, **members)

@@ -5,15 +5,17 @@ import json
 from .peers import PASSWORD, USERNAME
 
 TUNNEL_TEST_ADDRESS = "10.255.0.1"
+TUNNEL_CLIENTS = "10.255.0.0/24"
 
 
 class OpenVpnServer:
     """Accepts USERNAME with `password`. In the tunnel it is TUNNEL_TEST_ADDRESS, and its clients are 10.255.0.x.
 
-    With `ipv6` the tunnel carries IPv6 too, and the clients are fd00:255::x."""
+    With `ipv6` the tunnel carries IPv6 too, and the clients are fd00:255::x. With `own_exit` what the clients reach
+    past the tunnel sees them come from the server's `address`, as behind a real one; else from their own."""
 
     def __init__(self, world, authority, name="openvpn.example", address="203.0.113.30", port=1194, password=PASSWORD,
-                 push=("redirect-gateway def1",), ipv6=False):
+                 push=("redirect-gateway def1",), ipv6=False, own_exit=False):
         self.address, self.port = address, port
         self.properties = ["client", "dev tun", f"remote {name} {port} udp", "nobind", "ca ca.crt",
                            "remote-cert-tls server", "auth-user-pass"]
@@ -29,6 +31,11 @@ class OpenVpnServer:
             "--auth-user-pass-verify", f"/usr/bin/cmp {account}", "via-file",
             *(word for option in push for word in ("--push", option)))
         self.process.wait_for_output("Initialization Sequence Completed")
+        if own_exit:
+            # Everything on the internet is this one host, so the clients' packets are taken in, not forwarded.
+            world.internet.run("nft", "-f", "-", input=f"table ip openvpn_exit_{port} {{\n"
+                               "chain exit { type nat hook input priority 100;\n"
+                               f"ip saddr {TUNNEL_CLIENTS} ip daddr != {TUNNEL_CLIENTS} snat to {address}; }}\n}}\n")
 
 
 class XrayServer:

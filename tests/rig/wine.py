@@ -29,14 +29,14 @@ link.Save();
 class Wine:
     """`display` holds the environment variables of a display to use in place of a virtual one."""
 
-    def __init__(self, host, folder, display=None):
+    def __init__(self, host, folder, display=None, screen=SCREEN):
         self.host = host
         self.prefix = folder / "prefix"
         self.drive_c = self.prefix / "drive_c"
         self.program_folder = self.drive_c / PROGRAM_FOLDER
         self.app_data = self.drive_c / "users/root/AppData/Roaming"
         self.temp = self.drive_c / "users/root/Temp"
-        self.environment = {**wine_template.environment(self.prefix), **(display or self._start_display())}
+        self.environment = {**wine_template.environment(self.prefix), **(display or self._start_display(screen))}
         self._mount_prefix(folder)
         host.spawn(WINESERVER, "--persistent", env=self.environment).wait(60)
         # Wine's own services inherit the output of the first program, and would keep a pipe open.
@@ -129,9 +129,9 @@ class Wine:
             dump = self.run("winedbg", input="bt all\nquit\n", timeout=120)
             path.write_text(dump.stdout + dump.stderr)
 
-    def _start_display(self):
+    def _start_display(self, screen):
         # The display's socket is an abstract one, which belongs to the network namespace.
-        display = self.host.spawn(*WITH_OWN_KEYMAP_FOLDER, "Xvfb", ":0", "-screen", "0", SCREEN, "-nolisten", "unix",
+        display = self.host.spawn(*WITH_OWN_KEYMAP_FOLDER, "Xvfb", ":0", "-screen", "0", screen, "-nolisten", "unix",
                                   "-nolock", "-noreset", "-extension", "GLX", "-displayfd", "1", name="Xvfb")
         display.wait_for_output("0\n")
         return {"DISPLAY": ":0"}

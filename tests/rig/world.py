@@ -10,7 +10,7 @@ from pathlib import Path
 
 from .host import Host
 from .waiting import wait_for, wait_for_port
-from .wine import Wine
+from .wine import SCREEN, Wine
 
 CLIENT_IPV4, CLIENT_IPV6 = "192.168.77.2", "fd00:77::2"
 ROUTER_IPV4, ROUTER_IPV6 = "192.168.77.1", "fd00:77::1"
@@ -20,6 +20,7 @@ class World:
     """While a world is entered, the calling thread is on `client`, whose eth0 leads to `internet`."""
 
     display = None  # see Wine
+    screen = SCREEN  # of the virtual display, as Xvfb has it: "WIDTHxHEIGHTxDEPTH"
 
     def __enter__(self):
         assert os.environ.get("VELQUIN_SANDBOX"), "worlds are made only in the sandbox of ./dev"
@@ -50,7 +51,7 @@ class World:
     @functools.cached_property
     def wine(self):
         """Windows on the client, started at the first use."""
-        return self.keep(contextlib.closing(Wine(self.client, self.folder / "wine", self.display)))
+        return self.keep(contextlib.closing(Wine(self.client, self.folder / "wine", self.display, self.screen)))
 
     def add_name(self, name, *addresses):
         """Has the router's resolver answer for `name`, and `internet` for its addresses."""

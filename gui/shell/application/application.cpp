@@ -111,7 +111,11 @@ void finish_launching(int show_command, std::optional<MainCommand> task) {
 bool handle_dialog_keys(MSG& message) {
     const HWND windows[] = {winui::main_window(), log_window(),          preferences_window(),       trace_window(),
                             trace_focus_window(), message_help_window(), bypass_rule_change_window()};
-    return std::ranges::any_of(windows, [&](HWND window) { return window && IsDialogMessageW(window, &message); });
+    const auto handled =
+        std::ranges::find_if(windows, [&](HWND window) { return window && IsDialogMessageW(window, &message); });
+    if (handled == std::end(windows)) return false;
+    if (*handled == preferences_window()) show_preferences_focus();  // a page may scroll
+    return true;
 }
 
 void run_message_loop() {

@@ -5,7 +5,10 @@
 #include "common/handle.h"
 #include "common/program_path.h"
 #include "gui/runtime/dispatch_group.h"
+#include "gui/runtime/dispatch_queue.h"
 #include "gui/runtime/logger.h"
+#include "gui/runtime/product.h"
+#include "gui/winui/window.h"
 
 namespace {
 
@@ -24,6 +27,30 @@ WinSparkle sparkle;
 std::function<void()> quit_for_update;
 std::atomic<bool> running = false;
 std::atomic<bool> update_shutdown_requested = false;
+
+// Why updates are off, in words for the user who asks for one.
+constexpr wchar_t kNotStarted[] = L"its updater has not started yet.";
+constexpr wchar_t kNoFeed[] = L"it was built without an update feed.";
+constexpr wchar_t kNoKey[] = L"it was built without the public key that vouches for its updates.";
+constexpr wchar_t kKeyRefused[] = L"the update library refused the public key that it was built with.";
+std::atomic<const wchar_t*> off_reason = kNotStarted;
+
+const wchar_t* reason_to_stay_off(const UpdateSource& source) {
+    if (!*source.feed_url) return kNoFeed;
+    if (!*source.public_key) return kNoKey;
+    return sparkle.set_dsa_pub_pem(source.public_key) ? nullptr : kKeyRefused;
+}
+
+// Pressing "Update this app" must not seem to do nothing.
+void explain_updates_off() {
+    const std::wstring reason = off_reason.load();
+    Logger::print(L"Not checking for an update: updates are off, because %s", reason.c_str());
+    const std::wstring text = std::wstring(L"This build of ") + kProductName + L" does not update itself: " + reason +
+                              L"\n\nTo update it, install a newer version from your provider.";
+    dispatch_async(get_main_queue(), [text] {
+        MessageBoxW(winui::main_window(), text.c_str(), L"Update this app", MB_ICONINFORMATION | MB_OK);
+    });
+}
 
 int can_shutdown_for_update() noexcept {
     return TRUE;
@@ -56,8 +83,9 @@ bool load_updater() {
 
 void start_updater(const UpdateSource& source, std::function<void()> quit) {
     Logger::print(L"Update feed URL: %S", source.feed_url);
-    if (!*source.feed_url || !*source.public_key || !sparkle.set_dsa_pub_pem(source.public_key)) {
-        return Logger::print(L"Updates are off: this build has no update feed or no valid key for it");
+    if (const wchar_t* reason = reason_to_stay_off(source)) {
+        off_reason = reason;
+        return Logger::print(L"Updates are off: %s", reason);
     }
     quit_for_update = std::move(quit);
     sparkle.set_appcast_url(source.feed_url);
@@ -74,5 +102,5 @@ void stop_updater() {
 }
 
 void check_update_with_ui() {
-    running ? sparkle.check_update_with_ui() : Logger::print(L"Not checking for an update: updates are off");
+    running ? sparkle.check_update_with_ui() : explain_updates_off();
 }

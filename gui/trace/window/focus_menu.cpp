@@ -50,7 +50,8 @@ winui::Menu build_menu(const std::wstring& focus, const InstalledApps& apps) {
 std::wstring focus_button_caption(const std::string& focus, const InstalledApps& apps) {
     std::wstring name = focus_name(utf8_to_wstring(focus), apps);
     if (name.size() > kLongestName) name = name.substr(0, kLongestName - 1) + L"…";
-    return L"Attention focus: " + name + L" ▾";
+    // U+25BC is in the set of glyphs that every Windows UI font has (WGL4); the smaller U+25BE is not.
+    return L"Attention focus: " + name + L" ▼";
 }
 
 void show_focus_menu(HWND owner, HWND anchor, InstalledApps apps, const FocusCallback& on_choice) {

@@ -2,12 +2,16 @@
 
 import time
 
+import pytest
+
 from rig import wait_for
-from rig.desktop import MESSAGE_BOX
-from rig.product import ADVANCED, BYPASS, CB_GETDROPPEDSTATE, GENERAL, SHARING
+from rig.desktop import MESSAGE_BOX, Desktop, set_dpi
+from rig.product import ACCOUNTS, ADVANCED, BYPASS, CB_GETDROPPEDSTATE, GENERAL, SHARING, Product
 from rig.world import CLIENT_IPV4
 
 RESTART = "Changing this setting requires restarting the connection."
+WM_VSCROLL, SB_PAGEDOWN, SB_TOP = 0x115, 3, 6
+SHORT_SCREEN = (1366, 768)
 
 # A box that depends on another comes after it.
 SWITCHES = {
@@ -308,3 +312,55 @@ def test_a_hot_key_in_conflict_is_refused_and_a_free_one_works(product):
     assert options.child("Global hotkeys").checked  # answered only after the keys have been registered
     product.desktop.press("ctrl+alt+k")
     product.window.wait_for_text("Connected to ")
+
+
+@pytest.mark.parametrize("dpi", [96, 120, 144])  # what Windows offers for a screen of 1366 x 768, and one step more
+def test_every_page_can_be_seen_whole_on_a_screen_768_pixels_high(world, dpi):
+    world.screen = "{}x{}x24".format(*SHORT_SCREEN)
+    set_dpi(world.wine, dpi)
+    product = Product(world, Desktop(world.wine))
+    product.start().window.child("Login")
+    for page in (GENERAL, ACCOUNTS, ADVANCED, SHARING, BYPASS):
+        window = product.preferences(page)
+        window.send(WM_VSCROLL, SB_TOP)
+        left, top, right, bottom = window.box
+        assert 0 <= left and 0 <= top and right <= SHORT_SCREEN[0] and bottom <= SHORT_SCREEN[1], (page, window.box)
+        client = _client(window)
+        controls = {found.handle for found in window.children() if found.kind not in ("SysTabControl32", "Static")
+                    or found.text}
+        seen = set()
+        for _ in range(10):
+            seen |= {found.handle for found in window.children() if _within(found.box, client)}
+            window.send(WM_VSCROLL, SB_PAGEDOWN)
+        assert controls <= seen, (page, [_described(window, handle) for handle in controls - seen])
+
+    window = product.preferences(ADVANCED)  # and with the keyboard, from the top down to its last control
+    window.send(WM_VSCROLL, SB_TOP)
+    client = _client(window)
+    window.activate()
+    for _ in range(40):
+        product.desktop.press("Tab")
+        focus = wait_for(lambda: window.focus, "the focus")
+        if focus.kind == "SysTabControl32":  # which reaches down behind the whole page: its tabs are at the top
+            assert focus.box[1] == client[1]
+        else:
+            assert _within(focus.box, client), focus.text
+        if focus.text == "Uninstall":
+            break
+    assert focus.text == "Uninstall"
+
+
+def _client(window):
+    """Where the controls can be seen, while the window shows its top."""
+    left, top, right, bottom = window.box
+    strip = window.child(kind="SysTabControl32").box
+    border = strip[0] - left
+    return strip[0], strip[1], right - border, bottom - border
+
+
+def _within(box, client):
+    return client[0] <= box[0] and client[1] <= box[1] and box[2] <= client[2] and box[3] <= client[3]
+
+
+def _described(window, handle):
+    return next((found.text, found.box) for found in window.children() if found.handle == handle)

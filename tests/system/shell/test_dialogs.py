@@ -105,3 +105,12 @@ def test_account_notices_are_balloons_only_while_the_window_is_hidden(product):
     product.command(Command.UPDATE_CONFIGURATION)
     box = product.answer("Account suspended", "OK").split("\n", 1)[1]
     assert box == SUSPENSION_TEXT.replace("\n\nCode", f"\n\n{SUSPENSION_ADVICE}\n\nCode")
+
+
+def test_update_this_app_tells_why_a_build_without_an_update_key_does_not_update_itself(product):
+    product.start().sign_in().options_button.click()
+    product.desktop.choose_from_menu(6)  # after Log out, Preferences, Help, View log and Update configuration
+    told = product.answer("Update this app", "OK")
+    assert ("This build of Velquin does not update itself: it was built without the public key that vouches for its"
+            " updates.\n\nTo update it, install a newer version from your provider.") in told
+    assert "updates are off, because it was built without the public key" in product.log()

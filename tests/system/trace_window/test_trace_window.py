@@ -95,7 +95,7 @@ def test_a_trace_is_recorded_analysed_exported_and_opened_again(product, window)
 
 
 def test_a_focus_is_chosen_and_quitting_closes_the_running_trace(product, window):
-    window.child("Attention focus: App with busiest connections ▾").click()
+    window.child("Attention focus: App with busiest connections ▼").click()
     product.desktop.choose_from_menu(3)
     dialog = product.desktop.window("Attention focus: manual")
     path = dialog.child(kind="Edit")
@@ -105,7 +105,7 @@ def test_a_focus_is_chosen_and_quitting_closes_the_running_trace(product, window
     path.set_text(r'"%windir%\notepad.exe"')
     dialog.wait_for_text(r"C:\windows\notepad.exe")
     dialog.child("Focus").click()
-    window.child("Attention focus: notepad.exe ▾")
+    window.child("Attention focus: notepad.exe ▼")
 
     start_trace(window)
     product.quit()
