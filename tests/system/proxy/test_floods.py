@@ -11,6 +11,7 @@ import pytest
 
 from rig.drovel import Drovel, connect, fetch, read_socks_address, read_until_closed, service, socks_address
 from rig.servers import UdpServer, read_exactly
+from rig.world import CLIENT_IPV4
 
 DNS_PORT = 16053
 FLOOD_SECONDS = 20
@@ -52,7 +53,9 @@ def flood(send, seconds=FLOOD_SECONDS):
 
 
 def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
-    drovel = Drovel(world, "sanitize")
+    # Natively, since Wine's descriptors are wineserver's; and without the sanitizers, whose checks of memory open a
+    # pipe and so report a fault that is not there once no descriptor is left.
+    drovel = Drovel(world, "native")
     limit = 100
     drovel.start(service(), options=PRODUCT_LEVEL,
                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
@@ -67,7 +70,7 @@ def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
     for connection in idle:
         connection.close()
     closed = time.monotonic()
-    assert fetch(web.address) == web.body("/")
+    assert fetch(web.address) == CLIENT_IPV4.encode()
     print(f"served {time.monotonic() - closed:.2f} s after the idle tunnels closed")
     ended = re.search(r"The listener for service 'proxy' accepts again, after (\d+) failed accept", drovel.log())
     assert ended and int(ended[1]) >= 1
@@ -139,8 +142,8 @@ def test_relays_to_a_silent_name_server_are_bounded(world, drovel, web):
 
     sent = flood(send, seconds=10)
     print(f"{sent} queries, at most {max(sockets, default=0)} descriptors")
-    assert "Too many DNS queries under way" in drovel.log()
     assert max(sockets, default=0) < 400
+    assert "Too many DNS queries under way" in drovel.log()
     drovel.wait_until_idle()
     if drovel.is_windows:  # the sanitizers hold freed memory back on purpose
         assert drovel.resident_bytes() < resident_before + 64 * 2**20
