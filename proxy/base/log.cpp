@@ -121,9 +121,10 @@ void log_about_peer(LogLevel level, const LogContext* context, const char* forma
     }
     if (!left_out) return;
     const std::string tail =
-        *left_out == 0 ? std::string()
-                       : common::format(" (thinned: %" PRIu64 " line(s) about peers' malformed traffic left out before this one)",
-                                        *left_out);
+        *left_out == 0
+            ? std::string()
+            : common::format(" (thinned: %" PRIu64 " line(s) about peers' malformed traffic left out before this one)",
+                             *left_out);
     va_list arguments;
     va_start(arguments, format);
     log_message(level, context, format, arguments, tail);

@@ -102,7 +102,7 @@ void Listener::on_accept_error() {
 void Listener::end_exhaustion() {
     const auto lasted = std::chrono::duration<double>(Clock::now() - exhaustion_->began);
     log_warn(nullptr, "The listener for service '%s' accepts again, after %" PRIu64 " failed accept(s) in %.1f s",
-              service_.name.c_str(), exhaustion_->failed_accepts, lasted.count());
+             service_.name.c_str(), exhaustion_->failed_accepts, lasted.count());
     exhaustion_.reset();
 }
 

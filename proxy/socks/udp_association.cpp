@@ -76,7 +76,7 @@ bool UdpAssociation::check_source(const SocketAddress& sender) {
     if (!client_address_ && sender.ip == without_ipv4_mapping(session_.client_addr.ip)) client_address_ = sender;
     if (sender == client_address_) return true;
     proxy_session_refuse(session_, "Unexpected client source address for %sUDP packets",
-                       client_address_ ? "subsequent " : "");
+                         client_address_ ? "subsequent " : "");
     return false;
 }
 
