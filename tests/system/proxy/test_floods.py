@@ -141,12 +141,12 @@ def test_relays_to_a_silent_name_server_are_bounded(world, drovel, web):
             sockets.append(len(os.listdir(f"/proc/{drovel.process_id()}/fd")))
 
     sent = flood(send, seconds=10)
-    print(f"{sent} queries, at most {max(sockets, default=0)} descriptors")
+    print(f"{sent} queries, at most {max(sockets, default=0)} descriptors, {drovel.resident_bytes() >> 20} MB")
     assert max(sockets, default=0) < 400
-    assert "Too many DNS queries under way" in drovel.log()
     drovel.wait_until_idle()
     if drovel.is_windows:  # the sanitizers hold freed memory back on purpose
         assert drovel.resident_bytes() < resident_before + 64 * 2**20
+    assert "Too many DNS queries under way" in drovel.log()
 
     answering.append(True)
     with socket.socket(type=socket.SOCK_DGRAM) as client:
