@@ -22,6 +22,7 @@ def _test(arguments):
         build("windows", "all", "checks")
         build("windows32")
         build("sanitize", "all", "checks")
+        build("native", "drovel")  # for what the sanitizers cannot run through, such as a process out of descriptors
     # Most tests spend their time waiting for a program, so there are more workers than cores.
     return _pytest(arguments.filter, "tests", f"--numprocesses={JOBS * 3 // 2}", "--durations=10")
 
