@@ -83,14 +83,15 @@ void Listener::on_accept(Socket socket, const sockaddr* client) {
 }
 
 // A client still waits to be taken, so the loop would wake the listener again at once: while the system has nothing
-// left to give, the listener rests, and one line tells of the whole episode.
+// left to give, the listener rests, and one line tells of the whole episode. Clients cause these errors, by their
+// number or by ending their connections before they are taken, so the lines are thinned as other peers' lines are.
 void Listener::on_accept_error() {
     const int error = socket_error();
     const bool exhausted = std::ranges::count(kErrorsOfExhaustion, error) != 0;
     if (!exhausted || !exhaustion_) {
-        log_error(nullptr, "Got an error %d (%s) on the listener for service '%s'%s", error,
-                  socket_error_text(error).c_str(), service_.name.c_str(),
-                  exhausted ? "; it rests until the system has sockets to give" : "");
+        log_about_peer(LOG_ERROR, nullptr, "Got an error %d (%s) on the listener for service '%s'%s", error,
+                       socket_error_text(error).c_str(), service_.name.c_str(),
+                       exhausted ? "; it rests until the system has more to give" : "");
     }
     if (!exhausted) return;
     if (!exhaustion_) exhaustion_.emplace(Exhaustion{Clock::now()});
@@ -101,8 +102,9 @@ void Listener::on_accept_error() {
 
 void Listener::end_exhaustion() {
     const auto lasted = std::chrono::duration<double>(Clock::now() - exhaustion_->began);
-    log_warn(nullptr, "The listener for service '%s' accepts again, after %" PRIu64 " failed accept(s) in %.1f s",
-             service_.name.c_str(), exhaustion_->failed_accepts, lasted.count());
+    log_about_peer(LOG_WARN, nullptr,
+                   "The listener for service '%s' accepts again, after %" PRIu64 " failed accept(s) in %.1f s",
+                   service_.name.c_str(), exhaustion_->failed_accepts, lasted.count());
     exhaustion_.reset();
 }
 
