@@ -3,10 +3,12 @@
 
 #include <mutex>
 
+#include "common/log_thinning.h"
 #include "helper/service/library/log.h"
-#include "helper/service/log_thinning.h"
 
 namespace helper {
+
+using common::LineThinning;
 
 VELQUIN_PRINTF(1, 2) inline void log(const char* pattern, ...) {
     va_list arguments;

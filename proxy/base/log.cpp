@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/log_thinning.h"
 #include "common/text.h"
 #include "proxy/base/event_loop.h"
 #include "proxy/base/state.h"
@@ -14,6 +15,9 @@ namespace {
 const Clock::time_point start_time = Clock::now();
 std::mutex log_mutex;
 File log_file;
+
+std::mutex peer_lines_mutex;
+common::LineThinning peer_lines;
 
 std::string line_head(LogLevel level, const LogContext* context) {
     std::string head;
@@ -42,9 +46,11 @@ void append_escaped(std::string& line, std::string_view message, std::string_vie
     }
 }
 
-void log_message(LogLevel level, const LogContext* context, const char* format, va_list arguments) {
+void log_message(LogLevel level, const LogContext* context, const char* format, va_list arguments,
+                 std::string_view tail = {}) {
     std::string line = line_head(level, context);
     append_escaped(line, common::vformat(format, arguments), format);
+    line += tail;
 
     const std::lock_guard lock(log_mutex);
     if (log_file) {
@@ -104,6 +110,25 @@ void log_yap(const LogContext* context, const char* format, ...) {
 
 void log_error_verbose(const LogContext* context, const char* format, ...) {
     LOG_ARGUMENTS(LOG_VERBOSE, LOG_ERROR, context)
+}
+
+void log_about_peer(LogLevel level, const LogContext* context, const char* format, ...) {
+    if (log_level < level) return;
+    std::optional<uint64_t> left_out;
+    {
+        const std::lock_guard lock(peer_lines_mutex);
+        left_out = peer_lines.admit(common::LineThinning::Clock::now());
+    }
+    if (!left_out) return;
+    const std::string tail =
+        *left_out == 0
+            ? std::string()
+            : common::format(" (thinned: %" PRIu64 " line(s) about peers' malformed traffic left out before this one)",
+                             *left_out);
+    va_list arguments;
+    va_start(arguments, format);
+    log_message(level, context, format, arguments, tail);
+    va_end(arguments);
 }
 
 bool log_failure(const char* format, ...) {

@@ -43,6 +43,11 @@ VELQUIN_PRINTF(2, 3) void log_yap(const LogContext* context, const char* format,
 // An error that is expected in normal running: written only from LOG_VERBOSE on.
 VELQUIN_PRINTF(2, 3) void log_error_verbose(const LogContext* context, const char* format, ...);
 
+// A line that a peer's malformed or unwanted traffic causes, as fast as the peer sends. All such lines share one
+// budget for the whole program (common::LineThinning), so that no peer decides how much is written; a line that
+// follows left-out ones says how many were left out. A connection's own failure is not one of these.
+VELQUIN_PRINTF(3, 4) void log_about_peer(LogLevel level, const LogContext* context, const char* format, ...);
+
 // Logs an error that belongs to no session and returns false.
 VELQUIN_PRINTF(1, 2) bool log_failure(const char* format, ...);
 

@@ -82,7 +82,7 @@ std::optional<DnsQuery> dns_message_parse(std::string_view bytes) {
     while (query.questions.size() < count) {
         auto question = read_question(reader);
         if (!question) {
-            log_error(nullptr, "DNS request cannot be parsed");
+            log_about_peer(LOG_ERROR, nullptr, "DNS request cannot be parsed");
             return std::nullopt;
         }
         query.questions.push_back(std::move(*question));

@@ -9,6 +9,7 @@ inline constexpr uint16_t kDnsTypeA = 1;
 inline constexpr uint16_t kDnsTypePtr = 12;
 inline constexpr uint16_t kDnsTypeAaaa = 28;
 inline constexpr uint16_t kDnsClassInternet = 1;
+inline constexpr uint16_t kDnsServerFailure = 2;
 inline constexpr uint16_t kDnsNoSuchDomain = 3;
 
 struct DnsQuestion {

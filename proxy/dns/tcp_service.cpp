@@ -96,7 +96,7 @@ void route_dns_query(proxy_session& session) {
     input.consume(2 + bytes.size());
 
     const auto query = dns_message_parse(bytes);
-    if (!query) return proxy_session_fail(session, "No domain name found in DNS query");
+    if (!query) return proxy_session_refuse(session, "No domain name found in DNS query");
     const AclHit hit = acl_lookup(session.service->acl_tables, query->name(), {}, Transport::any);
     if (!entry_is(hit.entry, AccessKind::drop)) return forward_query(session, query->name(), bytes);
     log_dropped_name(session, query->name(), hit);

@@ -1,12 +1,43 @@
 #include "proxy/dns/udp_service.h"
 
+#include <optional>
+#include <utility>
+
 #include "proxy/dns/ares_query.h"
 #include "proxy/dns/message.h"
 #include "proxy/dns/name_servers.h"
+#include "proxy/platform/platform.h"
 #include "proxy/session/routing.h"
 #include "proxy/upstream/connection_pool.h"
 
 namespace drovel {
+namespace {
+
+// Each relay holds a socket or two until its name server answers or gives up, seconds later, so a flood of queries to
+// a silent server would otherwise take every socket and gigabytes. Beyond the bound a query is answered at once with
+// a server failure, which a client's resolver takes as a reason to try again or elsewhere.
+constexpr size_t kMostRelaysUnderWay = 256;
+
+class RelaySlot {
+public:
+    static bool is_free() { return under_way_ < kMostRelaysUnderWay; }
+
+    RelaySlot() { was_crowded_ |= ++under_way_ >= kMostRelaysUnderWay / 4; }
+    RelaySlot(const RelaySlot&) = delete;
+    RelaySlot& operator=(const RelaySlot&) = delete;
+
+    ~RelaySlot() {
+        if (--under_way_ != 0 || !std::exchange(was_crowded_, false)) return;
+        return_free_memory();  // the records of the burst are gone; the heap need not keep their pages
+    }
+
+private:
+    // The event loop's thread alone relays.
+    static inline size_t under_way_ = 0;
+    static inline bool was_crowded_ = false;
+};
+
+}  // namespace
 
 // One query. Every way through it ends the session, and with that the relay.
 class UdpDnsRelay : Pooled<dns_query_relay_pool> {
@@ -18,7 +49,7 @@ public:
 
     void handle_udp_dns_request() {
         const auto query = dns_message_parse(query_);
-        if (!query) return proxy_session_fail(session_, "No domain name found in DNS query");
+        if (!query) return proxy_session_refuse(session_, "No domain name found in DNS query");
         const std::string& name = query->name();
         log_intermediate(&session_, "UDP DNS request on domain %s", name.c_str());
 
@@ -31,6 +62,12 @@ public:
             log_dropped_name(session_, name, match);
             return deny(*query);
         }
+        if (!RelaySlot::is_free()) {
+            log_about_peer(LOG_WARN, &session_, "Too many DNS queries under way; answering %s with a server failure",
+                           name.c_str());
+            return answer_with(*query, kDnsServerFailure);
+        }
+        slot_.emplace();
         const auto server = match.remotes.empty() ? direct_name_server() : std::nullopt;
         server ? relay_dns_query_direct(name, server->text()) : relay_through_service();
     }
@@ -43,8 +80,10 @@ private:
                question.record_class == kDnsClassInternet && is_local_reverse_lookup(question.name);
     }
 
-    void deny(const DnsQuery& query) {
-        const auto reply = dns_reply_build(query, kDnsNoSuchDomain);
+    void deny(const DnsQuery& query) { answer_with(query, kDnsNoSuchDomain); }
+
+    void answer_with(const DnsQuery& query, uint16_t response_code) {
+        const auto reply = dns_reply_build(query, response_code);
         reply ? send_dns_response(*reply) : proxy_session_stop(session_);
     }
 
@@ -104,6 +143,7 @@ private:
     proxy_session& session_;
     const Socket& socket_;
     std::string query_;
+    std::optional<RelaySlot> slot_;
     std::optional<resolv_query> direct_;
     StreamPtr stream_;
     Timer timer_{[this] { fail("Relayed DNS query timed out"); }};

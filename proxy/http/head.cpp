@@ -57,12 +57,13 @@ bool find_destination(const LogContext* context, RequestHead& request) {
     const std::string_view in_target = authority_of(request.target);
     const auto text = in_target.empty() ? request.headers.value("Host:") : in_target;
     if (!text) {
-        log_warn(context, "No host header in request");
+        log_about_peer(LOG_WARN, context, "No host header in request");
         return false;
     }
     const auto authority = parse_authority(*text);
     if (!authority || authority->host.empty()) {
-        log_warn(context, "Invalid authority form in HTTP request: '%s'", mask_user_information(*text).c_str());
+        log_about_peer(LOG_WARN, context, "Invalid authority form in HTTP request: '%s'",
+                       mask_user_information(*text).c_str());
         return false;
     }
     request.host = authority->host;
@@ -136,7 +137,8 @@ bool RequestHead::is_connect() const {
 std::optional<RequestHead> prepare_request(const LogContext* context, Head head) {
     RequestHead request;
     if (!split_request_line(request, head.first_line)) {
-        log_warn(context, "Malformed HTTP request line: '%s'", mask_user_information(head.first_line).c_str());
+        log_about_peer(LOG_WARN, context, "Malformed HTTP request line: '%s'",
+                       mask_user_information(head.first_line).c_str());
         return std::nullopt;
     }
     request.headers = std::move(head.headers);

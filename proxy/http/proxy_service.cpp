@@ -32,7 +32,7 @@ bool check_proxy_authorization(const HeaderList& headers, const std::string& exp
 
 std::optional<Refusal> find_refusal(proxy_session& session, const Head& head) {
     if (head.first_line.empty()) {
-        log_error(&session, "Missing HTTP method in request");
+        log_about_peer(LOG_ERROR, &session, "Missing HTTP method in request");
         return Refusal::bad_request;
     }
     service& service = *session.service;
@@ -40,18 +40,19 @@ std::optional<Refusal> find_refusal(proxy_session& session, const Head& head) {
 
     const IpAddress& client = session.client_addr.ip;
     if (!service.auth_failures.allow(client, Clock::now())) {
-        log_error(&session, "Access denied for %s due to too many authorization errors", client.text().c_str());
+        log_about_peer(LOG_ERROR, &session, "Access denied for %s due to too many authorization errors",
+                       client.text().c_str());
         return Refusal::forbidden;
     }
     if (check_proxy_authorization(head.headers, *service.authorization)) return std::nullopt;
     service.auth_failures.record(client, Clock::now());
-    log_error(&session, "HTTP authorization error: invalid username/password");
+    log_about_peer(LOG_ERROR, &session, "HTTP authorization error: invalid username/password");
     return Refusal::authentication_required;
 }
 
 void wait_for_rest_of_head(proxy_session& session) {
     if (session.client->input().size() >= kLargestHead) {
-        log_error(&session, "HTTP request head is too large");
+        log_about_peer(LOG_ERROR, &session, "HTTP request head is too large");
         return send_http_error(session, Refusal::bad_request);
     }
     log_verbose(&session, "haven't seen all headers yet...");
@@ -83,7 +84,7 @@ void http_proxy_read_request(proxy_session& session) {
     if (const auto refusal = find_refusal(session, *head)) return send_http_error(session, *refusal);
 
     auto request = prepare_request(&session, std::move(*head));
-    if (!request) return proxy_session_fail(session, "Malformed request; can't pars method, host, or URI");
+    if (!request) return proxy_session_refuse(session, "Malformed request; can't pars method, host, or URI");
     session.head = std::move(*request);
     if (session.head.is_connect()) session.set(RAW_TUNNEL);
     log_verbose(&session, "HTTP request for %s:%d", session.head.host.c_str(), session.head.port);

@@ -18,7 +18,7 @@ constexpr size_t kProbeSize = 3;
 
 bool admit(const LogContext* context, const IpAddress& client) {
     if (settings.allow_external || std::ranges::count(interface_addresses, client) != 0) return true;
-    log_warn(context, "External connection from %s blocked", client.text().c_str());
+    log_about_peer(LOG_WARN, context, "External connection from %s blocked", client.text().c_str());
     return false;
 }
 

@@ -3,7 +3,9 @@
 
 #include <event2/listener.h>
 
+#include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "proxy/base/event_loop.h"
 #include "proxy/config/service.h"
@@ -26,13 +28,22 @@ private:
     bool open_tcp(SocketAddress& address);
     bool open_udp(const SocketAddress& address);
     void on_accept(Socket socket, const sockaddr* client);
+    void on_accept_error();
+    void end_exhaustion();
     void limit_accept_rate();
+
+    // The system had no socket, or no memory, for a waiting client.
+    struct Exhaustion {
+        Clock::time_point began;
+        uint64_t failed_accepts = 0;
+    };
 
     service& service_;
     common::Pointer<evconnlistener, evconnlistener_free> tcp_listener_;
     Socket udp_socket_;
     std::optional<Event> udp_event_;
     std::deque<Clock::time_point> recent_accepts_;
+    std::optional<Exhaustion> exhaustion_;
     Timer reenable_timer_{[this] { evconnlistener_enable(tcp_listener_.get()); }};
 };
 

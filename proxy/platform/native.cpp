@@ -2,6 +2,7 @@
 #include <event2/dns.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <openssl/x509.h>
 #include <poll.h>
@@ -63,6 +64,10 @@ int last_error() {
 
 bool change_folder(const std::string& path) {
     return chdir(path.c_str()) == 0;
+}
+
+void return_free_memory() {
+    malloc_trim(0);
 }
 
 void file_close(int descriptor) {

@@ -25,6 +25,9 @@ uint32_t process_id();
 int last_error();
 bool change_folder(const std::string& path);
 
+// Hands the heap's free pages back to the system, after a burst of short-lived records.
+void return_free_memory();
+
 // The signal of Ctrl+Break.
 extern const int kBreakSignal;
 

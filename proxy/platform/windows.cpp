@@ -6,6 +6,8 @@
 #include <event2/dns.h>
 #include <event2/thread.h>
 
+#include <malloc.h>
+
 #include <csignal>
 
 #include "common/adapter_list.h"
@@ -67,6 +69,10 @@ void prepare_thread_for_crashes() {
 
 uint32_t process_id() {
     return GetCurrentProcessId();
+}
+
+void return_free_memory() {
+    _heapmin();
 }
 
 int last_error() {

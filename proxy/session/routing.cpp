@@ -31,7 +31,7 @@ void open_tunnel(proxy_session& session) {
     if (session.route && session.route->speaks_http()) return send_upstream_request(session);
     if (!session.route) return tunnel_opened(session);
     if (session.dest_host.size() > kLongestSocksName)
-        return proxy_session_fail(session, "Destination name is too long");
+        return proxy_session_refuse(session, "Destination name is too long");
     if (session.route->protocol == Protocol::socks5) return socks5_client_start(session);
     session.server->add_layer(ss_create_layer(session.route->shadowsocks));
     tunnel_opened(session);

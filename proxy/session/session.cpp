@@ -94,6 +94,15 @@ void proxy_session_fail(proxy_session& session, const char* format, ...) {
     proxy_session_stop(session);
 }
 
+void proxy_session_refuse(proxy_session& session, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string reason = common::vformat(format, arguments);
+    va_end(arguments);
+    log_about_peer(LOG_ERROR, &session, "%s", reason.c_str());
+    proxy_session_stop(session);
+}
+
 void proxy_session_delete_all() {
     while (!sessions.empty()) proxy_session_stop(*sessions.front());
 }
@@ -108,14 +117,14 @@ void release_server(proxy_session& session) {
 bool set_destination(proxy_session& session, std::string_view host, uint16_t port) {
     const auto span = session_dest_span(host);
     if (!span) {
-        log_error(&session, "Destination address appears to be an invalid IPv6 address");
+        log_about_peer(LOG_ERROR, &session, "Destination address appears to be an invalid IPv6 address");
         return false;
     }
     // A line break or a blank would let the client write into the request to an upstream.
     const auto is_unsafe = [](char c) { return common::is_control(c) || c == ' '; };
     if (span->empty() || span->size() > kLongestHost || std::ranges::any_of(*span, is_unsafe)) {
         const std::string_view shown = span->substr(0, kLongestHost);
-        log_error(&session, "Refusing invalid destination '%.*s'", SPAN(shown));
+        log_about_peer(LOG_ERROR, &session, "Refusing invalid destination '%.*s'", SPAN(shown));
         return false;
     }
     session.dest_host = std::string(*span);

@@ -89,6 +89,8 @@ void proxy_session_stop_after_flush(proxy_session& session);
 
 // Logs the error and ends the session.
 VELQUIN_PRINTF(2, 3) void proxy_session_fail(proxy_session& session, const char* format, ...);
+// The same for a session that ends because its peer sent what it must not: the line is one of log_about_peer's.
+VELQUIN_PRINTF(2, 3) void proxy_session_refuse(proxy_session& session, const char* format, ...);
 
 void proxy_session_delete_all();
 

@@ -85,10 +85,10 @@ void socks_proxy_get_request(proxy_session& session) {
     const SocksParse result = is_socks4 ? read_socks4_request(reader, request) : read_socks5_request(reader, request);
     if (result == SocksParse::incomplete) return;
     if (result == SocksParse::unsupported) {
-        log_error(&session, "Unsupported connect method '%d'", static_cast<int>(request.command));
+        log_about_peer(LOG_ERROR, &session, "Unsupported connect method '%d'", static_cast<int>(request.command));
         return refuse(session, is_socks4 ? kSocks4Rejected : kUnsupportedCommand);
     }
-    if (result != SocksParse::complete) return proxy_session_fail(session, "%s", socks_error_text(result));
+    if (result != SocksParse::complete) return proxy_session_refuse(session, "%s", socks_error_text(result));
 
     input.consume(reader.position());
     log_request(session, request);
@@ -106,7 +106,7 @@ void sock_proxy_init(proxy_session& session) {
     const std::string_view methods = greeting.bytes(greeting.u8());
     if (greeting.overrun()) return;
     if (methods.find('\0') == std::string_view::npos) {
-        log_error(&session, "Client can connect in NO AUTH mode only!");
+        log_about_peer(LOG_ERROR, &session, "Client can connect in NO AUTH mode only!");
         return refuse(session, kNoAcceptableMethod);
     }
     input.consume(greeting.position());
@@ -123,7 +123,7 @@ void socks_first_read(proxy_session& session) {
     session.socks_state = session.client->input().view().front();
     if (session.socks_state == 5) return sock_proxy_init(session);
     if (session.socks_state == 4) return socks_proxy_get_request(session);
-    proxy_session_fail(session, "Not a SOCK4(a)/SOCKS5 request");
+    proxy_session_refuse(session, "Not a SOCK4(a)/SOCKS5 request");
 }
 
 bool socks_send_success(proxy_session& session, const Socket* socket) {

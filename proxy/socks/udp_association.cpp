@@ -62,7 +62,7 @@ void UdpAssociation::watch(Port& port, std::function<void(const Datagram&)> hand
 void UdpAssociation::on_client_datagram(const Datagram& datagram) {
     if (!check_source(datagram.sender)) return;
     const SocksDatagram parsed = parse_socks_datagram(datagram.bytes);
-    if (!parsed.error.empty()) return log_error(&session_, "%s", parsed.error.c_str());
+    if (!parsed.error.empty()) return log_about_peer(LOG_ERROR, &session_, "%s", parsed.error.c_str());
     if (!set_destination(session_, parsed.address.host, parsed.address.port)) return;
 
     payload_ = parsed.payload;
@@ -75,8 +75,8 @@ void UdpAssociation::on_client_datagram(const Datagram& datagram) {
 bool UdpAssociation::check_source(const SocketAddress& sender) {
     if (!client_address_ && sender.ip == without_ipv4_mapping(session_.client_addr.ip)) client_address_ = sender;
     if (sender == client_address_) return true;
-    proxy_session_fail(session_, "Unexpected client source address for %sUDP packets",
-                       client_address_ ? "subsequent " : "");
+    proxy_session_refuse(session_, "Unexpected client source address for %sUDP packets",
+                         client_address_ ? "subsequent " : "");
     return false;
 }
 

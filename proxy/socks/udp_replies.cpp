@@ -12,7 +12,8 @@ constexpr size_t kLargestUdpPayload = 65507;
 void UdpAssociation::on_vpn_datagram(const Datagram& datagram) {
     const auto used = remotes_in_use_.find(datagram.sender);
     if (used == remotes_in_use_.end()) {
-        return log_warn(&session_, "Ignoring UDP packet from %s, which is no remote", datagram.sender.text().c_str());
+        return log_about_peer(LOG_WARN, &session_, "Ignoring UDP packet from %s, which is no remote",
+                              datagram.sender.text().c_str());
     }
     const compound_remote& remote = *used->second;
     remote.protocol == Protocol::socks5 ? unwrap_socks5(datagram.bytes) : unwrap_shadowsocks(remote, datagram.bytes);

@@ -26,6 +26,8 @@ def _test(arguments):
         build("windows", "all", "checks", verbose=arguments.verbose)
         build("windows32", verbose=arguments.verbose)
         build("sanitize", "all", "checks", verbose=arguments.verbose)
+        # For what the sanitizers cannot run through, such as a process out of descriptors.
+        build("native", "drovel", verbose=arguments.verbose)
     # Most tests spend their time waiting for a program, so there are more workers than cores.
     return _pytest(arguments.filter, "tests", f"--numprocesses={JOBS * 3 // 2}", "--durations=10")
 

@@ -1,9 +1,9 @@
-#include "helper/service/log_thinning.h"
+#include "common/log_thinning.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace helper {
+namespace common {
 
 std::optional<uint64_t> LineThinning::admit(Clock::time_point now) {
     if (last_) credit_ = std::min(kFullCredit, credit_ + std::max(now - *last_, Clock::duration::zero()));
@@ -16,4 +16,4 @@ std::optional<uint64_t> LineThinning::admit(Clock::time_point now) {
     return std::exchange(left_out_, 0);
 }
 
-}  // namespace helper
+}  // namespace common

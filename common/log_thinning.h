@@ -1,12 +1,12 @@
-// How the service keeps programs that it does not serve from filling its log: each connection of theirs could
-// otherwise write a line or two, flushed to disk, as fast as they can connect.
+// How a program keeps those it does not serve from filling its log: each connection or packet of theirs could
+// otherwise write a line or two, flushed to disk, as fast as they can send.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
-namespace helper {
+namespace common {
 
 // The lines that strangers cause, all kinds together: the first few in full, then one a second at most. Time without
 // such lines earns the full few back, a second a line.
@@ -28,4 +28,4 @@ private:
     uint64_t left_out_ = 0;
 };
 
-}  // namespace helper
+}  // namespace common

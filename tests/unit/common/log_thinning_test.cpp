@@ -1,5 +1,5 @@
 // Strangers' lines: the first few in full, then one a second, each telling how many were left out before it.
-#include "helper/service/log_thinning.h"
+#include "common/log_thinning.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using helper::LineThinning;
+using common::LineThinning;
 
 constexpr LineThinning::Clock::time_point kStart{1h};
 

@@ -1,0 +1,155 @@
+"""What other programs throw at drovel: it neither spins nor fills its log, and it serves again the moment it can."""
+
+import os
+import re
+import resource
+import socket
+import struct
+import time
+
+import pytest
+
+from rig.drovel import Drovel, connect, fetch, read_socks_address, read_until_closed, service, socks_address
+from rig.servers import UdpServer, read_exactly
+from rig.world import CLIENT_IPV4
+
+DNS_PORT = 16053
+FLOOD_SECONDS = 20
+PRODUCT_LEVEL = ("-v",)  # as the helper service starts it
+SILENT_SERVER = "203.0.113.53"
+
+
+def dns_service(host):
+    return service(name="dns", kind="dns", port=DNS_PORT, lines=[f"dns_host = dns:yes:{host}:53"])
+
+
+def query(name):
+    labels = b"".join(bytes([len(label)]) + label.encode() for label in name.split("."))
+    return struct.pack(">6H", 0x1234, 0x0100, 1, 0, 0, 0) + labels + struct.pack(">BHH", 0, 1, 1)
+
+
+def malformed_query():
+    return struct.pack(">6H", 0x1234, 0x0100, 1, 0, 0, 0) + b"\5trunc"
+
+
+def answer(message, address):
+    """`message` answered with one address."""
+    question = message[12:]
+    return (message[:2] + struct.pack(">5H", 0x8180, 1, 1, 0, 0) + question
+            + struct.pack(">3HIH", 0xC00C, 1, 1, 60, 4) + socket.inet_aton(address))
+
+
+def lines_of(drovel):
+    return drovel.log().count("\n")
+
+
+def flood(send, seconds=FLOOD_SECONDS):
+    """Sends for `seconds`, as fast as drovel takes it; the number sent."""
+    sent, end = 0, time.monotonic() + seconds
+    while time.monotonic() < end:
+        send()
+        sent += 1
+    return sent
+
+
+def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
+    # Natively, since Wine's descriptors are wineserver's; and without the sanitizers, whose checks of memory open a
+    # pipe and so report a fault that is not there once no descriptor is left.
+    drovel = Drovel(world, "native")
+    limit = 100
+    drovel.start(service(), options=PRODUCT_LEVEL,
+                 preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
+    idle = [connect() for _ in range(limit)]  # more clients than fit: the last wait to be taken
+    drovel.wait_for_log("Got an error 24")
+
+    before = lines_of(drovel)
+    time.sleep(3)
+    assert lines_of(drovel) - before < 5
+    assert drovel.log().count("Got an error 24 (Too many open files) on the listener for service 'proxy'") == 1
+
+    for connection in idle:
+        connection.close()
+    closed = time.monotonic()
+    assert fetch(web.address) == CLIENT_IPV4.encode()
+    print(f"served {time.monotonic() - closed:.2f} s after the idle tunnels closed")
+    ended = re.search(r"The listener for service 'proxy' accepts again, after (\d+) failed accept", drovel.log())
+    assert ended and int(ended[1]) >= 1
+    drovel.wait_until_idle()
+    drovel.stop()
+
+
+class Association:
+    def __init__(self):
+        self.control = connect()
+        self.control.sendall(b"\5\1\0\5\3\0" + socks_address("0.0.0.0", 0))
+        assert read_exactly(self.control, 5) == b"\5\0\5\0\0"
+        self.relay = read_socks_address(self.control)
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+
+    def send_garbage(self):
+        self.socket.sendto(b"\0\0\0\7garbage", self.relay)
+
+
+def send_malformed_over_tcp():
+    with connect(DNS_PORT) as client:
+        message = malformed_query()
+        client.sendall(struct.pack(">H", len(message)) + message)
+
+
+@pytest.mark.parametrize("kind", ["udp associate", "dns over udp", "dns over tcp"])
+def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel, web, kind):
+    drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL)
+    if kind == "udp associate":
+        association = Association()
+        send = association.send_garbage
+    elif kind == "dns over udp":
+        datagrams = socket.socket(type=socket.SOCK_DGRAM)
+        send = lambda: datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))  # noqa: E731
+    else:
+        send = send_malformed_over_tcp
+    before = lines_of(drovel)
+    sent = flood(send)
+
+    with connect() as refused:  # a well-behaved client whose server refuses it
+        refused.sendall(b"\5\1\0\5\1\0" + socks_address(web.address, 81))
+        read_until_closed(refused)
+    drovel.wait_for_log(f"Failed to connect to server {web.address}")
+    lines = lines_of(drovel) - before
+    print(f"{kind}: {sent} sent, {lines} lines")
+    assert lines < 100
+    assert "left out before this one" in drovel.log()
+
+
+def test_relays_to_a_silent_name_server_are_bounded(world, drovel, web):
+    answering = []
+    UdpServer(world, SILENT_SERVER, 53, answer=lambda message: answer(message, web.address) if answering else None)
+    drovel.start(dns_service(SILENT_SERVER), options=PRODUCT_LEVEL)
+    resident_before = drovel.resident_bytes()
+    datagrams = socket.socket(type=socket.SOCK_DGRAM)
+    datagrams.setblocking(False)
+    question = query(web.name)
+    sockets = []
+
+    def send():
+        datagrams.sendto(question, ("127.0.0.1", DNS_PORT))
+        while True:
+            try:
+                datagrams.recv(65536)
+            except BlockingIOError:
+                break
+        if not drovel.is_windows and len(sockets) < 1000:
+            sockets.append(len(os.listdir(f"/proc/{drovel.process_id()}/fd")))
+
+    sent = flood(send, seconds=10)
+    print(f"{sent} queries, at most {max(sockets, default=0)} descriptors, {drovel.resident_bytes() >> 20} MB")
+    assert max(sockets, default=0) < 400
+    drovel.wait_until_idle()
+    if drovel.is_windows:  # the sanitizers hold freed memory back on purpose
+        assert drovel.resident_bytes() < resident_before + 64 * 2**20
+    assert "Too many DNS queries under way" in drovel.log()
+
+    answering.append(True)
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        client.settimeout(60)
+        client.sendto(question, ("127.0.0.1", DNS_PORT))
+        assert client.recv(65536)[-4:] == socket.inet_aton(web.address)
