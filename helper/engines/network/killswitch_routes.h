@@ -11,9 +11,9 @@ namespace lumrel {
 // Adds the default routes of now to the record. False when they could not be recorded.
 bool record_killswitch_routes();
 
-// Whether every recorded default is away and the record is of this start of Windows. A killed kill switch has left
-// them away while the user still wants the network closed; nothing but the kill switch's stop puts them back, but
-// anything else may, a router's advertisement or a new lease for one.
+// Whether every recorded default is still away, in a record of this start of Windows: a killed kill switch left them
+// away for a user who may still want the network closed. The service puts them back only at the kill switch's stop,
+// but a router's advertisement or a new lease can bring one back before that, and then this is false.
 bool killswitch_routes_are_away();
 
 // Puts back what is recorded and still away, and removes the record. What could not be put back stays recorded,
