@@ -128,8 +128,8 @@ std::chrono::sys_seconds IpHelper::now() {
 }
 
 Reading<std::string> IpHelper::read_file(const std::string& path) {
-    const common::Handle file = common::open_without_links(common::to_wide(path), GENERIC_READ,
-                                                           common::kShareEverything, OPEN_EXISTING);
+    const common::Handle file =
+        common::open_without_links(common::to_wide(path), GENERIC_READ, common::kShareEverything, OPEN_EXISTING);
     if (!file) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? Reading<std::string>{} : Reading<std::string>{.error = error};
@@ -156,7 +156,8 @@ ErrorCode IpHelper::create_file(const std::string& path, const std::string& text
     if (!descriptor) return GetLastError();
     common::delete_name(wide);  // what fails shows in the creation
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
-    const common::Handle file = common::open_without_links(wide, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0, &security);
+    const common::Handle file =
+        common::open_without_links(wide, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0, &security);
     if (!file) return GetLastError();
     if (!common::write_all(file.get(), text) || !FlushFileBuffers(file.get())) return GetLastError();
     return 0;

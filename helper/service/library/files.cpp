@@ -14,7 +14,7 @@ namespace {
 
 common::LocalMemory<PSECURITY_DESCRIPTOR> security_for(file_readers readers) {
     return common::protected_file_security(readers == file_readers::all_users ? common::Readers::all_users
-                                                                               : common::Readers::none);
+                                                                              : common::Readers::none);
 }
 
 bool move_open_file(HANDLE file, const std::wstring& target) {

@@ -184,17 +184,17 @@ TEST(KillSwitchRecord, SaysActiveOnlyWhileEveryTakenDefaultIsAwayAndOnlyInItsOwn
     const std::pair<std::vector<route>, bool> tables[] = {
         {on_link, true},
         {{}, true},
-        {{on_link[0], make_route(1, "::/0", "fe80::1")}, false},    // the same router advertised itself again
-        {{on_link[0], make_route(1, "::/0", "fe80::99")}, false},   // another one on that network
-        {{on_link[0], make_route(2, "::/0", "fe80::1")}, true},     // another adapter: not one it took a route of
+        {{on_link[0], make_route(1, "::/0", "fe80::1")}, false},   // the same router advertised itself again
+        {{on_link[0], make_route(1, "::/0", "fe80::99")}, false},  // another one on that network
+        {{on_link[0], make_route(2, "::/0", "fe80::1")}, true},    // another adapter: not one it took a route of
         {{on_link[0], make_route(1, "0.0.0.0/1", "0.0.0.0")}, true},
     };
     for (const auto& [table, away] : tables) {
         EXPECT_EQ(all_defaults_away(std::vector{ipv4, ipv6}, table), away) << table.size();
     }
 
-    const network_record record = common::parse_route_record(
-        common::route_record_text({.defaults = {ipv4, ipv6}, .boot = "133000000000000000"}));
+    const network_record record =
+        common::parse_route_record(common::route_record_text({.defaults = {ipv4, ipv6}, .boot = "133000000000000000"}));
     EXPECT_EQ(record.defaults, (std::vector{ipv4, ipv6}));
     EXPECT_FALSE(is_of_earlier_boot(record, "133000000000000000"));
     EXPECT_TRUE(is_of_earlier_boot(record, "133000000900000000"));
