@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kAdded = "added";
 constexpr std::string_view kDefault = "default";
+constexpr std::string_view kBoot = "boot";
 
 // Older versions wrote the first five words alone.
 constexpr size_t kWordsWithoutLifetimes = 5;
@@ -60,7 +61,11 @@ std::chrono::sys_seconds RecordedRoute::expires_at() const {
 }
 
 std::string route_record_text(const RouteRecord& record) {
-    return lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
+    return boot_line(record.boot) + lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
+}
+
+std::string boot_line(std::string_view boot) {
+    return boot.empty() ? "" : std::string(kBoot) + " " + std::string(boot) + "\n";
 }
 
 std::string default_route_line(const RecordedRoute& route) {
@@ -71,6 +76,7 @@ RouteRecord parse_route_record(std::string_view text) {
     RouteRecord record;
     for (const std::string_view line : split(text, '\n')) {
         const auto words = common::words(line);
+        if (words.size() == 2 && words[0] == kBoot) record.boot = words[1];
         const auto parsed = parse_route(words);
         if (parsed && words[0] == kAdded) record.added.push_back(*parsed);
         if (parsed && words[0] == kDefault) record.defaults.push_back(*parsed);

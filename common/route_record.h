@@ -33,12 +33,16 @@ struct RecordedRoute {
 struct RouteRecord {
     std::vector<RecordedRoute> added;     // to be removed
     std::vector<RecordedRoute> defaults;  // taken away; to be put back
+    std::string boot;                     // the start of Windows they are of (common/boot_mark.h); empty when unknown
 };
 
 std::string route_record_text(const RouteRecord& record);
 
 // The line of one taken-away default route, as the record holds it: appending it to a record adds the route.
 std::string default_route_line(const RecordedRoute& route);
+
+// The line that dates a record by the start of Windows, written first; older readers pass over it.
+std::string boot_line(std::string_view boot);
 
 // Passes over the lines that it cannot read. Records written before lifetimes were kept hold immortal routes.
 RouteRecord parse_route_record(std::string_view text);

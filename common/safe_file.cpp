@@ -1,7 +1,12 @@
 #include "common/safe_file.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <optional>
 #include <vector>
+
+#include "common/file.h"
 
 namespace common {
 namespace {
@@ -49,6 +54,13 @@ std::wstring real_path(HANDLE file) {
     return path.ends_with(L'\\') ? path : path + L'\\';
 }
 
+// With POSIX semantics, which not every file system has.
+bool delete_open_file_now(HANDLE file) {
+    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    DWORD delete_with_posix_semantics = 0x3;
+    return SetFileInformationByHandle(file, kFileDispositionInfoEx, &delete_with_posix_semantics, sizeof(DWORD));
+}
+
 // A folder that is held open cannot be swapped, but while it is empty it can still be turned into a junction.
 bool lies_within(HANDLE file, const std::vector<Handle>& folders) {
     if (folders.empty() || real_path(file).starts_with(real_path(folders.back().get()))) return true;
@@ -71,6 +83,65 @@ Handle open_without_links(const std::wstring& path, DWORD access, DWORD sharing,
     if (!file || !is_no_link(file.get()) || !lies_within(file.get(), *pinned)) return {};
     if (truncate && !SetEndOfFile(file.get())) return {};
     return file;
+}
+
+bool delete_name(const std::wstring& path) {
+    const std::wstring full = full_path(path);
+    const auto pinned = pin_folders_above(full);
+    if (!pinned) return false;
+    const Handle name(CreateFileW(full.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareEverything, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return name && lies_within(name.get(), *pinned) &&
+           (delete_open_file_now(name.get()) || delete_open_file(name.get()));
+}
+
+LocalMemory<PSECURITY_DESCRIPTOR> protected_file_security(Readers readers) {
+    std::vector<uint8_t> own_sid = own_account_sid();
+    LocalMemory<wchar_t*> own_name;
+    if (own_sid.empty() || !ConvertSidToStringSidW(own_sid.data(), own_name.put())) return {};
+
+    std::wstring text = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + std::wstring(own_name.get()) + L")";
+    if (readers == Readers::all_users) text += L"(A;;FR;;;AU)";
+    LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor.put(), nullptr);
+    return descriptor;
+}
+
+std::vector<uint8_t> account_sid_of(HANDLE process) {
+    Handle token;
+    union {
+        TOKEN_USER user;
+        uint8_t room[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } information{};
+    DWORD size = 0;
+    if (!OpenProcessToken(process, TOKEN_QUERY, token.put()) ||
+        !GetTokenInformation(token.get(), TokenUser, &information, sizeof information, &size)) {
+        const DWORD error = GetLastError();
+        token.reset();
+        SetLastError(error);
+        return {};
+    }
+    const auto* sid = static_cast<const uint8_t*>(information.user.User.Sid);
+    return {sid, sid + GetLengthSid(information.user.User.Sid)};
+}
+
+std::vector<uint8_t> own_account_sid() {
+    return account_sid_of(GetCurrentProcess());
+}
+
+bool is_trusted_owner(PSID owner) {
+    if (!owner) return false;
+    if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return true;
+    std::vector<uint8_t> own_sid = own_account_sid();
+    return !own_sid.empty() && EqualSid(owner, own_sid.data());
+}
+
+bool has_trusted_owner(HANDLE file) {
+    PSID owner = nullptr;
+    LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                           descriptor.put()) == ERROR_SUCCESS &&
+           is_trusted_owner(owner);
 }
 
 bool delete_open_file(HANDLE file) {

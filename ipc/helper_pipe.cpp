@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include "common/safe_file.h"
 #include "ipc/access_entry.h"
 #include "ipc/last_error.h"
 
@@ -51,19 +52,7 @@ common::Handle create_helper_pipe_instance(bool first) {
 }
 
 Bytes process_user_sid(HANDLE process) {
-    union {
-        TOKEN_USER user;
-        uint8_t room[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    } information;
-    LastError error;
-    common::Handle token;
-    DWORD size = 0;
-    if (!OpenProcessToken(process, TOKEN_QUERY, token.put()) ||
-        !GetTokenInformation(token.get(), TokenUser, &information, sizeof information, &size)) {
-        return error.keep(Bytes());
-    }
-    const auto* sid = static_cast<const uint8_t*>(information.user.User.Sid);
-    return {sid, sid + GetLengthSid(information.user.User.Sid)};
+    return common::account_sid_of(process);
 }
 
 Bytes current_user_sid() {

@@ -3,11 +3,13 @@
 #include <span>
 
 #include "common/adapter_list.h"
+#include "common/boot_mark.h"
 #include "common/console.h"
 #include "common/file.h"
 #include "common/format.h"
 #include "common/forwarding_row_lifetimes.h"
 #include "common/handle.h"
+#include "common/safe_file.h"
 #include "common/socket.h"
 #include "common/utf.h"
 
@@ -15,6 +17,11 @@ namespace killswitch {
 namespace {
 
 static_assert(kAlreadyExists == ERROR_OBJECT_ALREADY_EXISTS);
+static_assert(kFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kInvalidOwner == ERROR_INVALID_OWNER);
+
+// Far more than the default routes of any computer.
+constexpr size_t kLargestRecord = 1024 * 1024;
 
 common::IpAddress address_of(const SOCKADDR_INET& address) {
     return common::to_ip_address(reinterpret_cast<const sockaddr*>(&address)).value_or(common::IpAddress{});
@@ -121,18 +128,43 @@ std::chrono::sys_seconds IpHelper::now() {
 }
 
 Reading<std::string> IpHelper::read_file(const std::string& path) {
-    if (std::optional<std::string> text = common::read_file(common::to_wide(path))) return {std::move(*text)};
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? Reading<std::string>{} : Reading<std::string>{.error = error};
+    const common::Handle file =
+        common::open_without_links(common::to_wide(path), GENERIC_READ, common::kShareEverything, OPEN_EXISTING);
+    if (!file) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? Reading<std::string>{} : Reading<std::string>{.error = error};
+    }
+    if (!common::has_trusted_owner(file.get())) return {.error = ERROR_INVALID_OWNER};
+    if (std::optional<std::string> text = common::read_all(file.get(), kLargestRecord)) return {std::move(*text)};
+    return {.error = GetLastError()};
 }
 
 ErrorCode IpHelper::append_to_file(const std::string& path, const std::string& text) {
-    const common::Handle file(CreateFileW(common::to_wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const common::Handle file = common::open_without_links(common::to_wide(path), FILE_APPEND_DATA | READ_CONTROL,
+                                                           FILE_SHARE_READ, OPEN_EXISTING);
     if (!file) return GetLastError();
+    if (!common::has_trusted_owner(file.get())) return ERROR_INVALID_OWNER;
     // The route is deleted next: the record must outlive a crash of the computer too.
     if (!common::write_all(file.get(), text) || !FlushFileBuffers(file.get())) return GetLastError();
     return 0;
+}
+
+// Only the name goes, a link's included, and never what a link leads to. A folder above that is one fails.
+ErrorCode IpHelper::create_file(const std::string& path, const std::string& text) {
+    const std::wstring wide = common::to_wide(path);
+    const auto descriptor = common::protected_file_security(common::Readers::all_users);
+    if (!descriptor) return GetLastError();
+    common::delete_name(wide);  // what fails shows in the creation
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
+    const common::Handle file =
+        common::open_without_links(wide, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0, &security);
+    if (!file) return GetLastError();
+    if (!common::write_all(file.get(), text) || !FlushFileBuffers(file.get())) return GetLastError();
+    return 0;
+}
+
+std::string IpHelper::boot_mark() {
+    return common::this_boot_mark();
 }
 
 }  // namespace killswitch

@@ -23,6 +23,8 @@ public:
     std::chrono::sys_seconds now() override;
     Reading<std::string> read_file(const std::string& path) override;
     ErrorCode append_to_file(const std::string& path, const std::string& text) override;
+    ErrorCode create_file(const std::string& path, const std::string& text) override;
+    std::string boot_mark() override;
 };
 
 }  // namespace killswitch

@@ -28,10 +28,20 @@ void RouteJournal::record(const Route& route) {
         return each == entry && each.expires_at() >= entry.expires_at();
     });
     if (known) return;
-    if (const ErrorCode error = system_.append_to_file(path_, common::default_route_line(entry))) {
+    ErrorCode error = system_.append_to_file(path_, common::default_route_line(entry));
+    if (error == kFileNotFound || error == kInvalidOwner) error = replace_record(entry);
+    if (error) {
         return system_.log("recording " + route_to_text(route) + " in " + path_ + " failed: " + std::to_string(error));
     }
     recorded_.push_back(entry);
+}
+
+// The record is gone, or somebody other than the service made it: the service would trust nothing in it, so it
+// begins anew with what this kill switch knows.
+ErrorCode RouteJournal::replace_record(const common::RecordedRoute& entry) {
+    common::RouteRecord record{.defaults = recorded_, .boot = system_.boot_mark()};
+    record.defaults.push_back(entry);
+    return system_.create_file(path_, common::route_record_text(record));
 }
 
 }  // namespace killswitch

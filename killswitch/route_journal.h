@@ -18,6 +18,8 @@ public:
     void record(const Route& route);
 
 private:
+    ErrorCode replace_record(const common::RecordedRoute& entry);
+
     System& system_;
     std::string path_;
     std::vector<common::RecordedRoute> recorded_;

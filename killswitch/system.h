@@ -12,6 +12,8 @@ namespace killswitch {
 // A Windows error code; zero is success.
 using ErrorCode = uint32_t;
 inline constexpr ErrorCode kAlreadyExists = 5010;
+inline constexpr ErrorCode kFileNotFound = 2;
+inline constexpr ErrorCode kInvalidOwner = 1307;
 
 template <typename Value>
 struct Reading {
@@ -54,11 +56,21 @@ public:
     // The wall clock, by which the helper service's records are dated.
     virtual std::chrono::sys_seconds now() = 0;
 
+    // The files lie in a folder that the user can write: none of these follows a link of any kind, and a file that
+    // neither this program's account nor Administrators own fails with kInvalidOwner, since anybody could have made it.
+
     // A missing file reads as empty.
     virtual Reading<std::string> read_file(const std::string& path) = 0;
 
-    // Creates the file when it is missing, and returns only once the text is on the disk.
+    // Returns only once the text is on the disk. A missing file fails with kFileNotFound.
     virtual ErrorCode append_to_file(const std::string& path, const std::string& text) = 0;
+
+    // A new file that only this program's account and Administrators can change, in place of a plain file of that
+    // name. Returns once the text is on the disk.
+    virtual ErrorCode create_file(const std::string& path, const std::string& text) = 0;
+
+    // Of the current start of Windows (common/boot_mark.h).
+    virtual std::string boot_mark() = 0;
 };
 
 }  // namespace killswitch

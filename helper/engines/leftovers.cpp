@@ -59,11 +59,10 @@ bool restore_orphaned_routes() {
     return restore_network_state();
 }
 
-// One that still runs holds them, and puts them back when it is stopped.
-void restore_killswitch_leftovers() {
-    if (lumrel_killswitch_runs() || !lumrel_access(killswitch_record_path())) return;
-    lumrel_log(kOrdinary, "Found the routes of an ended killswitch at %s", killswitch_record_path().c_str());
-    restore_after_killswitch();  // also what a teardown left to it
+// A claim keeps what a dead kill switch took away while the user may still want the network closed: only the
+// kill switch's stop gives it back. A record of an earlier start of Windows holds nothing that is away now.
+void drop_stale_killswitch_record() {
+    if (!lumrel_killswitch_runs()) drop_killswitch_record_of_earlier_boot();
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ void clear_the_way() {
 
 void clean_up_after_earlier_run() {
     clear_the_way();
-    if (process_is_elevated()) restore_killswitch_leftovers();
+    if (process_is_elevated()) drop_stale_killswitch_record();
     remove_leftover_tun_dns();
     reset_winhttp_proxy();
     reset_browser_proxy_connection_limit();

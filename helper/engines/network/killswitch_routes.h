@@ -1,6 +1,7 @@
 // The record of the default routes that the kill switch may take away. The service writes the defaults of the start,
 // and the kill switch adds each one that it deletes first, since one that is ended before it can put them back
-// forgets them; the service then puts them back from here.
+// forgets them; the service then puts them back from here. A record is of one start of Windows: a restarted
+// computer builds its routes anew, so one of an earlier start is dropped and nothing in it is put back.
 #pragma once
 
 #include <string>
@@ -10,11 +11,16 @@ namespace lumrel {
 // Adds the default routes of now to the record. False when they could not be recorded.
 bool record_killswitch_routes();
 
-// Whether recorded routes are still away, which only a kill switch does, and nothing but its stop undoes.
+// Whether every recorded default is still away, in a record of this start of Windows: a killed kill switch left them
+// away for a user who may still want the network closed. The service puts them back only at the kill switch's stop,
+// but a router's advertisement or a new lease can bring one back before that, and then this is false.
 bool killswitch_routes_are_away();
 
 // Puts back what is recorded and still away, and removes the record. What could not be put back stays recorded,
 // and the result is false.
 bool restore_killswitch_routes();
+
+// Removes a record of an earlier start of Windows, and says so. True when there was one.
+bool drop_killswitch_record_of_earlier_boot();
 
 }  // namespace lumrel

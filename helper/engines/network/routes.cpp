@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/boot_mark.h"
 #include "common/forwarding_row_lifetimes.h"
 #include "common/socket.h"
 #include "helper/service/library/adapters.h"
@@ -106,7 +107,7 @@ bool write_network_record(const std::string& path, const network_record& record)
 }
 
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost) {
-    network_record failed;
+    network_record failed{.boot = common::this_boot_mark()};
     std::ranges::copy_if(lost, std::back_inserter(failed.defaults), [](const route& each) { return !put_back(each); });
     if (failed.defaults.empty()) return lumrel_unlink(path);
     write_network_record(path, failed);

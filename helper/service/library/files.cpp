@@ -1,8 +1,5 @@
 #include "helper/service/library/files.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <cstring>
 #include <memory>
 
@@ -10,30 +7,14 @@
 #include "common/safe_file.h"
 #include "helper/service/library/log.h"
 #include "helper/service/library/paths.h"
-#include "ipc/helper_pipe.h"
 #include "ipc/last_error.h"
 
 namespace lumrel {
 namespace {
 
-// Protected, so that the file inherits nothing from the user's folder: its owner then vouches for its contents.
 common::LocalMemory<PSECURITY_DESCRIPTOR> security_for(file_readers readers) {
-    ipc::Bytes own_sid = ipc::current_user_sid();
-    common::LocalMemory<wchar_t*> own_name;
-    if (own_sid.empty() || !ConvertSidToStringSidW(own_sid.data(), own_name.put())) return {};
-
-    std::wstring text = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + std::wstring(own_name.get()) + L")";
-    if (readers == file_readers::all_users) text += L"(A;;FR;;;AU)";
-    common::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor.put(), nullptr);
-    return descriptor;
-}
-
-// Frees the name at once, also while a reader has the file open. Not every file system can.
-bool unlink_open_file(HANDLE file) {
-    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
-    DWORD delete_with_posix_semantics = 0x3;
-    return SetFileInformationByHandle(file, kFileDispositionInfoEx, &delete_with_posix_semantics, sizeof(DWORD));
+    return common::protected_file_security(readers == file_readers::all_users ? common::Readers::all_users
+                                                                              : common::Readers::none);
 }
 
 bool move_open_file(HANDLE file, const std::wstring& target) {
@@ -99,18 +80,11 @@ bool lumrel_write_file(const std::string& path, std::string_view bytes, file_rea
 }
 
 bool is_trusted_owner(PSID owner) {
-    if (!owner) return false;
-    if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return true;
-    ipc::Bytes own_sid = ipc::current_user_sid();
-    return !own_sid.empty() && EqualSid(owner, own_sid.data());
+    return common::is_trusted_owner(owner);
 }
 
 bool has_trusted_owner(HANDLE file) {
-    PSID owner = nullptr;
-    common::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    return GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                           descriptor.put()) == ERROR_SUCCESS &&
-           is_trusted_owner(owner);
+    return common::has_trusted_owner(file);
 }
 
 std::optional<std::string> read_saved_state(const std::string& path) {
@@ -131,8 +105,9 @@ bool lumrel_unlink(const std::string& path) {
     if (const auto file = lumrel_open({.path = path, .access = FILE_WRITE_ATTRIBUTES})) {
         file_set_normal_attributes(file.get());
     }
-    const common::Handle file = lumrel_open({.path = path, .access = DELETE});
-    return file && (unlink_open_file(file.get()) || common::delete_open_file(file.get()));
+    // A link planted at the name goes, and what it leads to stays as it was.
+    const std::optional<std::wstring> wide = utf8_to_wide(path);
+    return wide && common::delete_name(*wide);
 }
 
 bool lumrel_rename(const std::string& from, const std::string& to) {

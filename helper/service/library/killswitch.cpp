@@ -2,6 +2,7 @@
 
 #include "helper/service/library/database.h"
 #include "helper/service/library/engine_ops.h"
+#include "helper/service/library/files.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/log.h"
 #include "helper/service/library/network_readings.h"
@@ -103,13 +104,19 @@ bool lumrel_start_killswitch() {
     lumrel_init();
     if (running_killswitch()) return true;
 
-    // First: one that is ended before it can put back what it takes away forgets it.
+    // First: one that is ended before it can put back what it takes away forgets it. One that cannot record still
+    // closes the network, since a user who asked for it is safer offline after a crash of it than open.
+    const bool had_record = lumrel_access(killswitch_record_path());
     if (!engines().record_killswitch_routes()) {
         lumrel_log(kOrdinary, "Could not record the default routes for the killswitch; a crash of it would keep them");
     }
     const killswitch_start plan = plan_start();
     std::optional<lumrel_process> process = process_exec(plan.arguments);
-    if (!process) return false;
+    if (!process) {
+        // What an earlier one left stays for its stop.
+        if (!had_record) lumrel_unlink(killswitch_record_path());
+        return false;
+    }
     lumrel_log(kOrdinary, "Started the killswitch (pid %lu, %s)", process->id, plan.description.c_str());
     start_killswitch_log_reader(std::move(*process));
     return true;

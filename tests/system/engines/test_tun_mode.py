@@ -57,14 +57,16 @@ def _stop_the_kill_switch(computer):
     computer.client.ok(Command.STOP_HALTMERE)
 
 
-def _kill_it_and_claim_again(computer):
+def _kill_it_claim_again_and_stop_it(computer):
     computer.world.wine.kill(HALTMERE)
     computer.service.wait_for_log("they stay away until the killswitch is stopped")
     computer.client = computer.service.claim()
+    assert not any(route.startswith("default") for route in computer.routes())  # the user may still want it
+    computer.client.ok(Command.STOP_HALTMERE)
 
 
-@pytest.mark.parametrize("end", [_stop_the_kill_switch, _kill_it_and_claim_again],
-                         ids=["stopped", "killed, then a new claim"])
+@pytest.mark.parametrize("end", [_stop_the_kill_switch, _kill_it_claim_again_and_stop_it],
+                         ids=["stopped", "killed, then a new claim and a stop"])
 def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_when_it_ends(world, computer, end):
     server = shadowsocks_server(world)
     computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],

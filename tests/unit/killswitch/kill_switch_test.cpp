@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "common/route_record.h"
@@ -53,16 +54,33 @@ struct FakeSystem : System {
     void log(const std::string& line) override { lines.push_back(line); }
     std::chrono::seconds uptime() override { return clock; }
     std::chrono::sys_seconds now() override { return wall_clock; }
-    Reading<std::string> read_file(const std::string& path) override { return {files[path]}; }
+    Reading<std::string> read_file(const std::string& path) override {
+        if (strangers_files.contains(path)) return {.error = kInvalidOwner};
+        return {files.contains(path) ? files[path] : ""};
+    }
     ErrorCode append_to_file(const std::string& path, const std::string& text) override {
         if (append_error) return append_error;
+        if (!files.contains(path)) return kFileNotFound;
+        if (strangers_files.contains(path)) return kInvalidOwner;
+        expect_present(text);
+        files[path] += text;
+        return 0;
+    }
+    ErrorCode create_file(const std::string& path, const std::string& text) override {
+        if (append_error) return append_error;
+        expect_present(common::default_route_line(common::parse_route_record(text).defaults.back()));
+        strangers_files.erase(path);
+        files[path] = text;
+        return 0;
+    }
+    std::string boot_mark() override { return "133000000000000000"; }
+
+    void expect_present(const std::string& text) {
         for (const common::RecordedRoute& recorded : common::parse_route_record(text).defaults) {
             const bool present =
                 std::ranges::any_of(table, [&](const Route& row) { return to_recorded(row, wall_clock) == recorded; });
             EXPECT_TRUE(present) << "recorded after its deletion: " << text;
         }
-        files[path] += text;
-        return 0;
     }
 
     Lines take_lines() { return std::exchange(lines, {}); }
@@ -77,6 +95,7 @@ struct FakeSystem : System {
     std::chrono::seconds clock{1000};
     std::chrono::sys_seconds wall_clock{std::chrono::seconds(1'700'000'000)};
     std::map<std::string, std::string> files;
+    std::set<std::string> strangers_files;  // that somebody other than the service made
     ErrorCode append_error = 0;
 };
 
@@ -308,6 +327,31 @@ TEST(Recording, ARouteThatComesBackRenewedIsRecordedAgain) {
     EXPECT_EQ(record.defaults[0].expires_at(), record.defaults[0].read_at + 1800s);
     EXPECT_EQ(record.defaults[1].lifetimes, (common::RouteLifetimes{1800, 1800}));
     EXPECT_EQ(record.defaults[1].expires_at(), record.defaults[0].expires_at() + 600s);
+}
+
+// Gone since the service wrote it, or made by somebody else, whose lines the service would not trust.
+TEST(Recording, ARecordThatIsGoneOrAStrangersIsMadeAnewWithWhatTheKillSwitchKnows) {
+    constexpr const char* kRecord = "killswitch.restore";
+    for (const bool strangers : {false, true}) {
+        FakeSystem system;
+        const Route ipv4_default = system.table[0];
+        system.files[kRecord] = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
+        KillSwitch kill_switch(system, {.record_path = kRecord});
+        const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
+        system.table.push_back(ipv6_default);
+        if (strangers) {
+            system.strangers_files.insert(kRecord);
+        } else {
+            system.files.erase(kRecord);
+        }
+        kill_switch.evaluate("start");
+
+        const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
+        EXPECT_EQ(record.boot, system.boot_mark());
+        EXPECT_EQ(record.defaults, (std::vector{to_recorded(ipv4_default, {}), to_recorded(ipv6_default, {})}));
+        EXPECT_TRUE(system.strangers_files.empty());
+        EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
+    }
 }
 
 TEST(Recording, ARouteThatCannotBeRecordedIsDeletedAllTheSame) {

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "helper/engines/file/connection_file.h"
+#include "helper/engines/network/killswitch_record.h"
 #include "helper/engines/network/proxy_choice.h"
 #include "helper/engines/network/route_record.h"
 #include "helper/engines/network/sharing_rules.h"
@@ -173,6 +174,34 @@ TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
     EXPECT_EQ(chosen[0].read_at, renewed.read_at);
     EXPECT_EQ(chosen[1].interface_luid, by_hand.interface_luid);
     EXPECT_TRUE(route_to_put_back(chosen[0], read_at + 1800s));
+}
+
+// A dead kill switch holds the network closed only while nothing of what it took is back, by whatever router.
+TEST(KillSwitchRecord, SaysActiveOnlyWhileEveryTakenDefaultIsAwayAndOnlyInItsOwnStartOfWindows) {
+    const route ipv4 = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route ipv6 = make_route(1, "::/0", "fe80::1");
+    const std::vector<route> on_link = {make_route(1, "192.168.1.0/24"), make_route(1, "fe80::/64", "::")};
+    const std::pair<std::vector<route>, bool> tables[] = {
+        {on_link, true},
+        {{}, true},
+        {{on_link[0], make_route(1, "::/0", "fe80::1")}, false},   // the same router advertised itself again
+        {{on_link[0], make_route(1, "::/0", "fe80::99")}, false},  // another one on that network
+        {{on_link[0], make_route(2, "::/0", "fe80::1")}, true},    // another adapter: not one it took a route of
+        {{on_link[0], make_route(1, "0.0.0.0/1", "0.0.0.0")}, true},
+    };
+    for (const auto& [table, away] : tables) {
+        EXPECT_EQ(all_defaults_away(std::vector{ipv4, ipv6}, table), away) << table.size();
+    }
+
+    const network_record record =
+        common::parse_route_record(common::route_record_text({.defaults = {ipv4, ipv6}, .boot = "133000000000000000"}));
+    EXPECT_EQ(record.defaults, (std::vector{ipv4, ipv6}));
+    EXPECT_FALSE(is_of_earlier_boot(record, "133000000000000000"));
+    EXPECT_TRUE(is_of_earlier_boot(record, "133000000900000000"));
+    // What a running version wrote has no mark, and a computer that cannot tell its start has none either.
+    EXPECT_FALSE(is_of_earlier_boot(common::parse_route_record(common::route_record_text({.defaults = {ipv4}})),
+                                    "133000000900000000"));
+    EXPECT_FALSE(is_of_earlier_boot(record, ""));
 }
 
 }  // namespace

@@ -37,8 +37,11 @@ TEST(Files, APlantedLinkLeadsNowhere) {
     ASSERT_TRUE(CreateHardLinkW(windows_path(link).c_str(), windows_path(victim).c_str(), nullptr));
 
     EXPECT_EQ(read_saved_state(link), std::nullopt);
-    EXPECT_FALSE(lumrel_write_file(link, "overwritten", file_readers::all_users));
-    DeleteFileW(windows_path(link).c_str());
+    // The link's name alone goes, and a file of the service's own takes it.
+    EXPECT_TRUE(lumrel_write_file(link, "overwritten", file_readers::all_users));
+    EXPECT_EQ(read_saved_state(link), "overwritten");
+    EXPECT_EQ(read_saved_state(victim), "precious");
+    EXPECT_TRUE(lumrel_unlink(link));
     EXPECT_EQ(read_saved_state(victim), "precious");
 }
 

@@ -1,0 +1,128 @@
+"""The kill switch's record in the user's work folder, and a kill switch that dies or never answers while the user
+wants the network closed: the real service and haltmere, in immediate mode."""
+
+import os
+
+import pytest
+
+from rig import wait_for
+from rig.engines import HALTMERE
+from rig.helper_pipe import Command, Status
+from rig.world import ROUTER_IPV6
+
+RECORD = "killswitch.restore"
+
+
+def defaults(computer):
+    return [route for route in computer.routes() if route.startswith("default")]
+
+
+def is_active(computer):
+    return computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x01"
+
+
+def arm(computer):
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    wait_for(lambda: not defaults(computer), "the defaults to go")
+
+
+def kill_it_while_armed(computer):
+    arm(computer)
+    computer.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    assert is_active(computer) and not defaults(computer)
+
+
+def stop_and_see_everything_back(computer):
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "every route to be back", timeout=20)
+    assert not is_active(computer) and not (computer.folder / RECORD).exists()
+
+
+def _a_link_to_a_file(computer, record):
+    victim = computer.wine.drive_c / "boot.ini"
+    victim.write_bytes(b"[boot loader]\r\n")
+    os.symlink(victim, record)
+    return lambda: victim.read_bytes() == b"[boot loader]\r\n"
+
+
+def _a_link_to_nothing(computer, record):
+    target = computer.wine.drive_c / "windows/system32/made.dll"
+    os.symlink(target, record)
+    return lambda: not target.exists()
+
+
+def _a_second_name(computer, record):
+    victim = computer.wine.drive_c / "windows/win.ini"
+    before = victim.read_bytes()
+    os.link(victim, record)
+    return lambda: victim.read_bytes() == before
+
+
+@pytest.mark.parametrize("plant", [_a_link_to_a_file, _a_link_to_nothing, _a_second_name],
+                         ids=["a link to a file", "a link to nothing", "a hard link"])
+def test_a_link_planted_at_the_record_leads_nowhere(computer, plant):
+    untouched = plant(computer, computer.folder / RECORD)
+    arm(computer)
+    computer.service.wait_for_log(" deleted ::/0 via ")
+    assert untouched()
+    # Windows lets the service remove the link itself, Wine does not: then there is no record to put back from.
+    computer.client.status(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "haltmere to put the routes back", timeout=20)
+    assert untouched()
+
+
+def test_a_dead_kill_switch_is_not_active_once_a_default_is_back(world, computer):
+    kill_it_while_armed(computer)
+    # As a router's advertisement would.
+    world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
+    assert not is_active(computer)
+    stop_and_see_everything_back(computer)
+
+
+def _claim_again(computer):
+    computer.client = computer.service.claim()
+
+
+def _restart_the_service(computer):
+    computer.service.kill()
+    computer.start_service()
+
+
+@pytest.mark.parametrize("claim", [_claim_again, _restart_the_service], ids=["a new claim", "a restart and claim"])
+def test_what_a_dead_kill_switch_closed_stays_closed_until_a_client_lets_it_go(computer, claim):
+    kill_it_while_armed(computer)
+    claim(computer)
+    assert is_active(computer) and not defaults(computer)
+    assert "Putting back" not in computer.service.log()
+    stop_and_see_everything_back(computer)
+
+
+def test_a_kill_switch_that_cannot_be_run_leaves_no_record(computer):
+    broken = computer.wine.program_folder / HALTMERE
+    broken.write_bytes(b"MZ, but no program")
+    computer.client.ok(Command.TELL_HALTMERE, broken)
+    assert computer.client.status(Command.START_HALTMERE) == Status.ERROR
+    assert "Failed exec line" in computer.service.log()
+    assert not (computer.folder / RECORD).exists() and computer.routes() == computer.original_routes
+    assert not is_active(computer)
+
+
+def test_a_kill_switch_that_starts_but_never_answers_keeps_what_it_may_hold(computer):
+    deaf = computer.wine.install("deaf_program.exe", rename=HALTMERE)
+    computer.client.ok(Command.TELL_HALTMERE, deaf)
+    computer.client.ok(Command.START_HALTMERE)
+    assert is_active(computer) and (computer.folder / RECORD).exists()
+
+    assert computer.client.status(Command.STOP_HALTMERE) == Status.ERROR
+    assert "did not exit within 4 s" in computer.service.log()
+    _claim_again(computer)
+    assert is_active(computer) and (computer.folder / RECORD).exists()
+    assert computer.routes() == computer.original_routes
+
+    computer.wine.kill(HALTMERE)
+    computer.service.wait_for_log("closed its output")
+    assert "ended without putting back" not in computer.service.log()
+    assert not is_active(computer)  # it took nothing away
+    stop_and_see_everything_back(computer)
