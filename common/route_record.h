@@ -40,7 +40,8 @@ std::string route_record_text(const RouteRecord& record);
 // The line of one taken-away default route, as the record holds it: appending it to a record adds the route.
 std::string default_route_line(const RecordedRoute& route);
 
-// Passes over the lines that it cannot read. Records written before lifetimes were kept hold immortal routes.
+// Passes over the lines that it cannot read, and over a last line that lacks its line feed: one that a power cut tore
+// as it was written. Records written before lifetimes were kept hold immortal routes.
 RouteRecord parse_route_record(std::string_view text);
 
 }  // namespace common

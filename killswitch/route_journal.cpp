@@ -18,6 +18,7 @@ RouteJournal::RouteJournal(System& system, std::string path) : system_(system), 
     const Reading<std::string> text = system_.read_file(path_);
     if (text.error) system_.log("reading the record " + path_ + " failed: " + std::to_string(text.error));
     recorded_ = common::parse_route_record(text.value).defaults;
+    at_line_start_ = text.value.empty() || text.value.ends_with('\n');
 }
 
 void RouteJournal::record(const Route& route) {
@@ -28,9 +29,13 @@ void RouteJournal::record(const Route& route) {
         return each == entry && each.expires_at() >= entry.expires_at();
     });
     if (known) return;
-    if (const ErrorCode error = system_.append_to_file(path_, common::default_route_line(entry))) {
+    // After a torn line, which the reader passes over, the route begins a line of its own.
+    const std::string line = (at_line_start_ ? "" : "\n") + common::default_route_line(entry);
+    if (const ErrorCode error = system_.append_to_file(path_, line)) {
+        at_line_start_ = false;  // a part of it may be there
         return system_.log("recording " + route_to_text(route) + " in " + path_ + " failed: " + std::to_string(error));
     }
+    at_line_start_ = true;
     recorded_.push_back(entry);
 }
 
