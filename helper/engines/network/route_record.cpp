@@ -37,21 +37,16 @@ std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route
 }
 
 std::vector<route> missing_routes(route_table wanted, route_table table) {
-    return routes_where(wanted, [table](const route& each) {
-        return std::ranges::find(table, each.destination, &route::destination) == table.end();
-    });
+    return routes_where(wanted, [table](const route& each) { return std::ranges::find(table, each) == table.end(); });
 }
 
 std::vector<route> lost_default_routes(const network_record& record, route_table table) {
-    return routes_where(record.defaults, [table](const route& lost) {
-        const auto own =
-            routes_where(table, [&lost](const route& each) { return each.interface_luid == lost.interface_luid; });
+    return routes_where(missing_routes(record.defaults, table), [table](const route& lost) {
         const auto reaches_gateway = [&lost](const route& each) {
-            return each.next_hop.is_unspecified() &&
+            return each.interface_luid == lost.interface_luid && each.next_hop.is_unspecified() &&
                    (lost.next_hop.is_unspecified() || each.destination.contains(lost.next_hop));
         };
-        return std::ranges::find(own, lost.destination, &route::destination) == own.end() &&
-               std::ranges::any_of(own, reaches_gateway);
+        return std::ranges::any_of(table, reaches_gateway);
     });
 }
 

@@ -9,6 +9,7 @@ from rig.helper_pipe import Command, Kind, Status
 from rig.peers import PASSWORD, USERNAME
 from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
+from rig.world import ROUTER_IPV4, ROUTER_IPV6
 
 DOWNLOAD = 300_000
 
@@ -142,6 +143,28 @@ def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world
     assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x00"
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.disconnect()
+
+
+def test_an_adapters_second_router_comes_back_though_its_first_came_back_before(world, computer, authority):
+    for router in LATER_ROUTERS:
+        world.client.ip(f"route add default via {router} dev eth0 metric 2000")
+    with_second_routers = computer.routes()
+    server = OpenVpnServer(world, authority, push=())
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
+    world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+
+    world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0", f"route add default via {ROUTER_IPV6} dev eth0")
+    computer.ask(Command.REVERT_DNS)
+    computer.ask(Command.STOP_CONFIG)
+    computer.ask(Command.REMOVE_CONFIG)
+    computer.client.ok(Command.STOP_HALTMERE)
+    expected = _routers(with_second_routers)
+    wait_for(lambda: _routers(computer.routes()) == expected, "every router's defaults to be back", timeout=20)
+    assert computer.routes() == with_second_routers
 
 
 def test_a_wrong_password_fails_the_wait(world, computer, authority):

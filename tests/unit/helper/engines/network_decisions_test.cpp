@@ -124,7 +124,31 @@ TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
     EXPECT_EQ(restored({make_route(1, "192.168.1.0/24")}), std::vector{lost});
     EXPECT_TRUE(restored({make_route(1, "10.0.0.0/24")}).empty());
     EXPECT_TRUE(restored({make_route(2, "192.168.1.0/24")}).empty());
-    EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), make_route(1, "0.0.0.0/0", "192.168.1.254")}).empty());
+    EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), lost}).empty());
+}
+
+// Each recorded route is matched as it was recorded: another router's default, or the same destination on another
+// adapter, is not the one that was taken away.
+TEST(Routes, ARecordedRouteIsBackOnlyWhenItsDestinationNextHopAndAdapterAre) {
+    const route first = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route second = make_route(1, "0.0.0.0/0", "192.168.1.254");
+    const route first_v6 = make_route(1, "::/0", "fe80::1");
+    const route second_v6 = make_route(1, "::/0", "fe80::254");
+    const network_record record{.defaults = {first, second, first_v6, second_v6}};
+    const route link = make_route(1, "192.168.1.0/24");
+    const route link_v6 = make_route(1, "fe80::/64");
+
+    const std::pair<std::vector<route>, std::vector<route>> cases[] = {
+        {{link, link_v6}, {first, second, first_v6, second_v6}},
+        {{link, link_v6, first, first_v6}, {second, second_v6}},  // the first router's lease came back
+        {{link, link_v6, second, second_v6, first, first_v6}, {}},
+        {{link, link_v6, make_route(2, "0.0.0.0/0", "192.168.1.1"), make_route(1, "0.0.0.0/0")},
+         {first, second, first_v6, second_v6}},
+    };
+    for (const auto& [table, lost] : cases) {
+        EXPECT_EQ(lost_default_routes(record, table), lost) << table.size();
+        EXPECT_EQ(missing_routes(record.defaults, table), lost) << table.size();
+    }
 }
 
 TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
