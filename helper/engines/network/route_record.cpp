@@ -36,6 +36,20 @@ std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route
     });
 }
 
+std::vector<route> new_server_routes(route_table before, route_table table) {
+    const std::vector<route> ways_out = default_routes(before);
+    const auto leaves_as_before = [&ways_out](const route& each) {
+        return std::ranges::any_of(ways_out, [&each](const route& way) {
+            return !way.next_hop.is_unspecified() && way.interface_luid == each.interface_luid &&
+                   way.next_hop == each.next_hop;
+        });
+    };
+    return routes_where(table, [before, &leaves_as_before](const route& each) {
+        return each.destination == common::IpRange::of(each.destination.address) &&
+               std::ranges::find(before, each) == before.end() && leaves_as_before(each);
+    });
+}
+
 std::vector<route> missing_routes(route_table wanted, route_table table) {
     return routes_where(wanted, [table](const route& each) { return std::ranges::find(table, each) == table.end(); });
 }

@@ -83,7 +83,45 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     computer.assert_nothing_is_left()
 
 
-def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_killed(world, computer, authority):
+def _routed_to(computer, server):
+    return any(route.startswith(f"{server.address} via") for route in computer.routes())
+
+
+def _reconnected(computer, server):
+    return computer.succeeds(Command.GET_TRANSFERRED) and \
+        computer.text(Command.GET_ENDPOINT) == f"{server.address}:{server.port}"
+
+
+def _killed_as_it_dials(computer, second):
+    """Before the service has heard from OpenVPN where it went."""
+    wait_for(lambda: _routed_to(computer, second), "OpenVPN to route the second server", timeout=60)
+    computer.engines.crash(OPENVPN)
+    computer.ask(Command.STOP_CONFIG)
+
+
+def _killed_once_routed(computer, second, armed=False):
+    wait_for(lambda: _reconnected(computer, second), "OpenVPN to reconnect to the second server", timeout=60)
+    assert _routed_to(computer, second)
+    if armed:
+        computer.client.ok(Command.START_HALTMERE)
+        computer.service.wait_for_log("armed at start (immediate mode)")
+        wait_for(lambda: not any(route.startswith("default via") for route in computer.routes()), "the defaults to go")
+    _kill_openvpn(computer)
+    if armed:
+        computer.client.ok(Command.STOP_HALTMERE)
+
+
+def _service_killed_once_routed(computer, second):
+    wait_for(lambda: _reconnected(computer, second), "OpenVPN to reconnect to the second server", timeout=60)
+    _kill_the_service(computer)
+
+
+@pytest.mark.parametrize("end", [_killed_as_it_dials, _killed_once_routed,
+                                 lambda computer, second: _killed_once_routed(computer, second, armed=True),
+                                 _service_killed_once_routed],
+                         ids=["OpenVPN killed as it dials", "OpenVPN killed once routed",
+                              "OpenVPN killed once routed, armed", "the service killed"])
+def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_however_it_ends(world, computer, authority, end):
     before = computer.routes()
     first = OpenVpnServer(world, authority)
     reconnecting = ["remote openvpn2.example 1195 udp", 'pull-filter ignore "ping"', "ping 1", "ping-restart 3"]
@@ -91,13 +129,7 @@ def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_kille
     first.process.stop()
     second = OpenVpnServer(world, authority, name="openvpn2.example", address="203.0.113.32", port=1195)
 
-    def reconnected():
-        return computer.succeeds(Command.GET_TRANSFERRED) and \
-            computer.text(Command.GET_ENDPOINT) == f"{second.address}:{second.port}"
-
-    wait_for(reconnected, "OpenVPN to reconnect to the second server", timeout=60)
-    assert any(route.startswith(f"{second.address} via") for route in computer.routes())
-    _kill_openvpn(computer)
+    end(computer, second)
     wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
     computer.assert_nothing_is_left()
 

@@ -151,6 +151,30 @@ TEST(Routes, ARecordedRouteIsBackOnlyWhenItsDestinationNextHopAndAdapterAre) {
     }
 }
 
+TEST(Routes, TheHostRoutesThatCameByTheWayOutOfBeforeAreTheServersOfTheConnection) {
+    const route uplink = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route uplink_v6 = make_route(1, "::/0", "fe80::1");
+    const route users_own = make_route(1, "198.51.100.7/32", "192.168.1.1");
+    const route before[] = {uplink, uplink_v6, make_route(1, "192.168.1.0/24"), users_own};
+    const route first = make_route(1, "203.0.113.30/32", "192.168.1.1");
+    const route second = make_route(1, "203.0.113.32/32", "192.168.1.1");
+    const route second_v6 = make_route(1, "2001:db8::32/128", "fe80::1");
+    const route not_to_servers[] = {
+        make_route(9, "0.0.0.0/1"),                       // the tunnel's
+        make_route(9, "10.255.0.1/32", "10.255.0.254"),   // through the tunnel
+        make_route(1, "203.0.113.0/24", "192.168.1.1"),   // a network, not a server
+        make_route(2, "203.0.113.33/32", "192.168.1.1"),  // another adapter's
+        make_route(1, "203.0.113.34/32", "192.168.1.9"),  // another gateway's
+        make_route(1, "192.168.1.7/32"),                  // on the link
+    };
+    std::vector<route> table(std::begin(before), std::end(before));
+    table.insert(table.end(), {first, second, second_v6});
+    table.insert(table.end(), std::begin(not_to_servers), std::end(not_to_servers));
+    EXPECT_EQ(new_server_routes(before, table), (std::vector{first, second, second_v6}));
+    EXPECT_TRUE(new_server_routes(table, table).empty());
+    EXPECT_TRUE(new_server_routes({}, table).empty());
+}
+
 TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
     using namespace std::chrono_literals;
     const std::chrono::sys_seconds read_at(1'700'000'000s);
