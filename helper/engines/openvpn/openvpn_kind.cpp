@@ -80,8 +80,10 @@ public:
     }
 
     void update_counters() override {
+        const std::string endpoint = config_.endpoint;
         // An OpenVPN that cannot be served any more, say with credentials, is ended: the client then starts afresh.
         if (!openvpn_get_transferred(config_)) openvpn_request_exit(config_);
+        if (config_.endpoint != endpoint) record_servers_route();  // before a client can hear of the reconnect
     }
 
     std::string listening_addresses() const override { return "{}"; }

@@ -93,8 +93,10 @@ def _reconnected(computer, server):
 
 
 def _killed_as_it_dials(computer, second):
-    """Before the service has heard from OpenVPN where it went."""
+    """Before the service has heard from OpenVPN where it went, which the record of the route does not wait for."""
     wait_for(lambda: _routed_to(computer, second), "OpenVPN to route the second server", timeout=60)
+    record = computer.folder / "network.restore"
+    wait_for(lambda: f" {second.address}/32 " in record.read_text(), "the route to be recorded", timeout=5)
     computer.engines.crash(OPENVPN)
     computer.ask(Command.STOP_CONFIG)
 
