@@ -74,6 +74,9 @@ std::string default_route_line(const RecordedRoute& route) {
 
 RouteRecord parse_route_record(std::string_view text) {
     RouteRecord record;
+    // Every line is written with its line feed: a last line without one was cut as it was written, and may read as a
+    // route that was never there.
+    text = text.substr(0, text.rfind('\n') + 1);
     for (const std::string_view line : split(text, '\n')) {
         const auto words = common::words(line);
         if (words.size() == 2 && words[0] == kBoot) record.boot = words[1];

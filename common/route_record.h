@@ -44,7 +44,8 @@ std::string default_route_line(const RecordedRoute& route);
 // The line that dates a record by the start of Windows, written first; older readers pass over it.
 std::string boot_line(std::string_view boot);
 
-// Passes over the lines that it cannot read. Records written before lifetimes were kept hold immortal routes.
+// Passes over the lines that it cannot read, and over a last line that lacks its line feed: one that a power cut tore
+// as it was written. Records written before lifetimes were kept hold immortal routes.
 RouteRecord parse_route_record(std::string_view text);
 
 }  // namespace common

@@ -18,6 +18,7 @@ RouteJournal::RouteJournal(System& system, std::string path) : system_(system), 
     const Reading<std::string> text = system_.read_file(path_);
     if (text.error) system_.log("reading the record " + path_ + " failed: " + std::to_string(text.error));
     recorded_ = common::parse_route_record(text.value).defaults;
+    at_line_start_ = text.value.empty() || text.value.ends_with('\n');
 }
 
 void RouteJournal::record(const Route& route) {
@@ -28,11 +29,16 @@ void RouteJournal::record(const Route& route) {
         return each == entry && each.expires_at() >= entry.expires_at();
     });
     if (known) return;
-    ErrorCode error = system_.append_to_file(path_, common::default_route_line(entry));
+    // After a torn line, which the reader passes over, the route begins a line of its own.
+    const std::string line = (at_line_start_ ? "" : "
+") + common::default_route_line(entry);
+    ErrorCode error = system_.append_to_file(path_, line);
     if (error == kFileNotFound || error == kInvalidOwner) error = replace_record(entry);
     if (error) {
+        at_line_start_ = false;  // a part of it may be there
         return system_.log("recording " + route_to_text(route) + " in " + path_ + " failed: " + std::to_string(error));
     }
+    at_line_start_ = true;
     recorded_.push_back(entry);
 }
 

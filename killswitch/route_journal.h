@@ -23,6 +23,7 @@ private:
     System& system_;
     std::string path_;
     std::vector<common::RecordedRoute> recorded_;
+    bool at_line_start_ = true;  // false after a torn last line: a power cut, or a write that failed
 };
 
 // As the record holds it, read at `now`.

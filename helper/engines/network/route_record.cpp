@@ -36,22 +36,31 @@ std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route
     });
 }
 
-std::vector<route> missing_routes(route_table wanted, route_table table) {
-    return routes_where(wanted, [table](const route& each) {
-        return std::ranges::find(table, each.destination, &route::destination) == table.end();
+std::vector<route> new_server_routes(route_table before, route_table table) {
+    const std::vector<route> ways_out = default_routes(before);
+    const auto leaves_as_before = [&ways_out](const route& each) {
+        return std::ranges::any_of(ways_out, [&each](const route& way) {
+            return !way.next_hop.is_unspecified() && way.interface_luid == each.interface_luid &&
+                   way.next_hop == each.next_hop;
+        });
+    };
+    return routes_where(table, [before, &leaves_as_before](const route& each) {
+        return each.destination == common::IpRange::of(each.destination.address) &&
+               std::ranges::find(before, each) == before.end() && leaves_as_before(each);
     });
 }
 
+std::vector<route> missing_routes(route_table wanted, route_table table) {
+    return routes_where(wanted, [table](const route& each) { return std::ranges::find(table, each) == table.end(); });
+}
+
 std::vector<route> lost_default_routes(const network_record& record, route_table table) {
-    return routes_where(record.defaults, [table](const route& lost) {
-        const auto own =
-            routes_where(table, [&lost](const route& each) { return each.interface_luid == lost.interface_luid; });
+    return routes_where(missing_routes(record.defaults, table), [table](const route& lost) {
         const auto reaches_gateway = [&lost](const route& each) {
-            return each.next_hop.is_unspecified() &&
+            return each.interface_luid == lost.interface_luid && each.next_hop.is_unspecified() &&
                    (lost.next_hop.is_unspecified() || each.destination.contains(lost.next_hop));
         };
-        return std::ranges::find(own, lost.destination, &route::destination) == own.end() &&
-               std::ranges::any_of(own, reaches_gateway);
+        return std::ranges::any_of(table, reaches_gateway);
     });
 }
 

@@ -26,10 +26,16 @@ bool depends_on_catch_all(const common::IpRange& range, route_table table);
 // The routes of `table` to the hosts that `before` did not have: an engine's own, which go with its connection.
 std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route_table before, route_table table);
 
-// Those of `wanted` whose destination has no route in `table`.
+// The host routes of `table` that `before` lacked and that leave by the gateway of one of its default routes: those
+// that an engine adds to reach its servers past its tunnel, whichever server it reaches and whatever it is named.
+std::vector<route> new_server_routes(route_table before, route_table table);
+
+// Those of `wanted` that `table` lacks, each matched as it was recorded: destination, next hop and interface. A
+// route to the same destination by another way is another route.
 std::vector<route> missing_routes(route_table wanted, route_table table);
 
-// The recorded default routes whose interface is still on that network, and has no default route now.
+// The recorded default routes that are away while their interface is still on that network. An adapter's second
+// router is put back though its first has come back.
 std::vector<route> lost_default_routes(const network_record& record, route_table table);
 
 // Each route once, in the order of its first record, with the longest to live of its records: a kill switch records a

@@ -1,6 +1,7 @@
 #include "helper/engines/network/routes.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "common/boot_mark.h"
 #include "common/forwarding_row_lifetimes.h"
@@ -74,12 +75,38 @@ void remove_route(const route& removed) {
     }
 }
 
+// The record is read and written again by the engines' steps and by the watch on OpenVPN's routes, each on a thread
+// of its own.
+std::mutex& record_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 network_record recorded_state() {
     return read_network_record(network_record_path());
 }
 
 bool write_record(const network_record& record) {
     return write_network_record(network_record_path(), record);
+}
+
+// With the record's lock held.
+bool add_to_record(const network_record& addition) {
+    network_record record = recorded_state();
+    record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
+    record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
+    return write_record(record);
+}
+
+// Those of before and those recorded already, with the record's lock held: neither is taken again.
+std::vector<route> known_routes(route_table before) {
+    std::vector<route> known = recorded_state().added;
+    known.insert(known.end(), before.begin(), before.end());
+    return known;
+}
+
+void record_taken(const std::vector<route>& taken) {
+    if (!taken.empty()) add_to_record({.added = taken});
 }
 
 // A default route that a router advertised goes when its lifetime ends, as it would have without us.
@@ -155,10 +182,13 @@ void add_host_routes(const std::vector<IpAddress>& servers) {
 }
 
 void record_new_host_routes(const std::vector<IpAddress>& servers, route_table before) {
-    std::vector<route> known = recorded_state().added;
-    known.insert(known.end(), before.begin(), before.end());
-    const std::vector<route> taken = new_host_routes(host_ranges(servers), known, current_routes());
-    if (!taken.empty()) record_network_state({.added = taken});
+    const std::lock_guard lock(record_lock());
+    record_taken(new_host_routes(host_ranges(servers), known_routes(before), current_routes()));
+}
+
+void record_new_server_routes(route_table before) {
+    const std::lock_guard lock(record_lock());
+    record_taken(new_server_routes(known_routes(before), current_routes()));
 }
 
 std::string network_record_path() {
@@ -166,13 +196,12 @@ std::string network_record_path() {
 }
 
 bool record_network_state(const network_record& addition) {
-    network_record record = recorded_state();
-    record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
-    record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
-    return write_record(record);
+    const std::lock_guard lock(record_lock());
+    return add_to_record(addition);
 }
 
 bool restore_network_state() {
+    const std::lock_guard lock(record_lock());
     if (!lumrel_access(network_record_path())) return true;
     const network_record record = recorded_state();
     const std::vector<route> table = current_routes();

@@ -27,6 +27,10 @@ void add_host_routes(const std::vector<common::IpAddress>& servers);
 // connection; a route that was there before it started is never taken, nor one that is recorded already.
 void record_new_host_routes(const std::vector<common::IpAddress>& servers, route_table before);
 
+// Records the host routes that have come since `before` by the way of one of its default routes, as an engine adds
+// them for each server that it reaches, so that they go with the connection however it ends.
+void record_new_server_routes(route_table before);
+
 std::string network_record_path();
 
 // Nothing recorded when the file is missing or unreadable.

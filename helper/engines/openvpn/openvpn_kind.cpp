@@ -8,6 +8,7 @@
 #include "helper/engines/file/values.h"
 #include "helper/engines/file_names.h"
 #include "helper/engines/listeners.h"
+#include "helper/engines/network/route_watch.h"
 #include "helper/engines/network/routes.h"
 #include "helper/engines/openvpn/configuration.h"
 #include "helper/engines/openvpn/management.h"
@@ -50,6 +51,7 @@ public:
         const std::vector<std::string> command = write_files();
         require_free_ports(ports);
         routes_before_ = current_routes();
+        follow_server_routes();
         process_.launch(command, files_.add_log(kOpenVpnLog));
         process_.wait_until_listening(ports);
         config_.management_socket = tcp_connect_timeout(&config_, kLoopback, kOpenVpnManagementPort, kTimeToConnect);
@@ -72,13 +74,16 @@ public:
             kill_processes_by_image_name(kOpenVpnProgram);
         }
         config_.flags.clear(config_flag::openvpn_started);
-        record_servers_route();  // one that OpenVPN added since, say for a server it reconnected to, and left
+        server_routes_.reset();
+        record_servers_route();  // what the watch may have missed as it ended
         restore_network_state();
     }
 
     void update_counters() override {
+        const std::string endpoint = config_.endpoint;
         // An OpenVPN that cannot be served any more, say with credentials, is ended: the client then starts afresh.
         if (!openvpn_get_transferred(config_)) openvpn_request_exit(config_);
+        if (config_.endpoint != endpoint) record_servers_route();  // before a client can hear of the reconnect
     }
 
     std::string listening_addresses() const override { return "{}"; }
@@ -110,9 +115,16 @@ private:
         return server ? common::IpAddress::parse(server->host) : std::nullopt;
     }
 
-    // OpenVPN adds this route itself only when it redirects the gateway, and removes it only when it ends in good
-    // order: recorded, it goes however OpenVPN ends.
+    // OpenVPN adds a host route to each server that it reaches, the one it reconnects to included, when it redirects
+    // the gateway, and removes it only when it ends in good order. Recorded as it comes, it goes however OpenVPN
+    // ends, the service too; what was there before the start stays.
+    void follow_server_routes() {
+        server_routes_.reset();
+        server_routes_ = std::make_unique<route_watch>([before = routes_before_] { record_new_server_routes(before); });
+    }
+
     void record_servers_route() const {
+        record_new_server_routes(routes_before_);
         if (const auto address = server_address()) record_new_host_routes({*address}, routes_before_);
     }
 
@@ -124,6 +136,7 @@ private:
 
     std::vector<openvpn_option> options_;
     std::vector<route> routes_before_;  // as they were when OpenVPN started
+    std::unique_ptr<route_watch> server_routes_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@ from rig.helper_pipe import Command, Kind, Status
 from rig.peers import PASSWORD, USERNAME
 from rig.servers import payload
 from rig.vpn_servers import OpenVpnServer
+from rig.world import ROUTER_IPV4, ROUTER_IPV6
 
 DOWNLOAD = 300_000
 
@@ -82,7 +83,47 @@ def test_the_route_to_the_server_goes_however_the_connection_ends(world, compute
     computer.assert_nothing_is_left()
 
 
-def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_killed(world, computer, authority):
+def _routed_to(computer, server):
+    return any(route.startswith(f"{server.address} via") for route in computer.routes())
+
+
+def _reconnected(computer, server):
+    return computer.succeeds(Command.GET_TRANSFERRED) and \
+        computer.text(Command.GET_ENDPOINT) == f"{server.address}:{server.port}"
+
+
+def _killed_as_it_dials(computer, second):
+    """Before the service has heard from OpenVPN where it went, which the record of the route does not wait for."""
+    wait_for(lambda: _routed_to(computer, second), "OpenVPN to route the second server", timeout=60)
+    record = computer.folder / "network.restore"
+    wait_for(lambda: f" {second.address}/32 " in record.read_text(), "the route to be recorded", timeout=5)
+    computer.engines.crash(OPENVPN)
+    computer.ask(Command.STOP_CONFIG)
+
+
+def _killed_once_routed(computer, second, armed=False):
+    wait_for(lambda: _reconnected(computer, second), "OpenVPN to reconnect to the second server", timeout=60)
+    assert _routed_to(computer, second)
+    if armed:
+        computer.client.ok(Command.START_HALTMERE)
+        computer.service.wait_for_log("armed at start (immediate mode)")
+        wait_for(lambda: not any(route.startswith("default via") for route in computer.routes()), "the defaults to go")
+    _kill_openvpn(computer)
+    if armed:
+        computer.client.ok(Command.STOP_HALTMERE)
+
+
+def _service_killed_once_routed(computer, second):
+    wait_for(lambda: _reconnected(computer, second), "OpenVPN to reconnect to the second server", timeout=60)
+    _kill_the_service(computer)
+
+
+@pytest.mark.parametrize("end", [_killed_as_it_dials, _killed_once_routed,
+                                 lambda computer, second: _killed_once_routed(computer, second, armed=True),
+                                 _service_killed_once_routed],
+                         ids=["OpenVPN killed as it dials", "OpenVPN killed once routed",
+                              "OpenVPN killed once routed, armed", "the service killed"])
+def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_however_it_ends(world, computer, authority, end):
     before = computer.routes()
     first = OpenVpnServer(world, authority)
     reconnecting = ["remote openvpn2.example 1195 udp", 'pull-filter ignore "ping"', "ping 1", "ping-restart 3"]
@@ -90,13 +131,7 @@ def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_when_it_is_kille
     first.process.stop()
     second = OpenVpnServer(world, authority, name="openvpn2.example", address="203.0.113.32", port=1195)
 
-    def reconnected():
-        return computer.succeeds(Command.GET_TRANSFERRED) and \
-            computer.text(Command.GET_ENDPOINT) == f"{second.address}:{second.port}"
-
-    wait_for(reconnected, "OpenVPN to reconnect to the second server", timeout=60)
-    assert any(route.startswith(f"{second.address} via") for route in computer.routes())
-    _kill_openvpn(computer)
+    end(computer, second)
     wait_for(lambda: computer.routes() == before, "the connection's routes to go", timeout=20)
     computer.assert_nothing_is_left()
 
@@ -142,6 +177,28 @@ def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world
     assert computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x00"
     computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
     computer.disconnect()
+
+
+def test_an_adapters_second_router_comes_back_though_its_first_came_back_before(world, computer, authority):
+    for router in LATER_ROUTERS:
+        world.client.ip(f"route add default via {router} dev eth0 metric 2000")
+    with_second_routers = computer.routes()
+    server = OpenVpnServer(world, authority, push=())
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
+    world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+
+    world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0", f"route add default via {ROUTER_IPV6} dev eth0")
+    computer.ask(Command.REVERT_DNS)
+    computer.ask(Command.STOP_CONFIG)
+    computer.ask(Command.REMOVE_CONFIG)
+    computer.client.ok(Command.STOP_HALTMERE)
+    expected = _routers(with_second_routers)
+    wait_for(lambda: _routers(computer.routes()) == expected, "every router's defaults to be back", timeout=20)
+    assert computer.routes() == with_second_routers
 
 
 def test_a_wrong_password_fails_the_wait(world, computer, authority):

@@ -354,6 +354,31 @@ TEST(Recording, ARecordThatIsGoneOrAStrangersIsMadeAnewWithWhatTheKillSwitchKnow
     }
 }
 
+// A power cut as a line is written leaves it without its line feed: it is passed over, though what is left of it may
+// read as a route, and the next route begins a line of its own rather than joining it.
+TEST(Recording, ATornLastLineIsPassedOverAndTheNextRouteBeginsALineOfItsOwn) {
+    constexpr const char* kRecord = "killswitch.restore";
+    FakeSystem system;
+    const Route ipv4_default = system.table[0];
+    const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
+    system.table.push_back(ipv6_default);
+    const std::string service_line = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
+    const std::string ipv6_line = common::default_route_line(to_recorded(ipv6_default, system.wall_clock));
+
+    const std::string torn_as_a_route = service_line + ipv6_line.substr(0, ipv6_line.find(" 25 ") + 3);
+    ASSERT_EQ(common::parse_route_record(torn_as_a_route).defaults.size(), 1U);
+
+    system.files[kRecord] = service_line + ipv6_line.substr(0, ipv6_line.find("fe80") + 3);
+    KillSwitch kill_switch(system, {.record_path = kRecord});
+    kill_switch.evaluate("start");
+
+    const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
+    ASSERT_EQ(record.defaults.size(), 2U) << system.files[kRecord];
+    EXPECT_EQ(record.defaults[0], to_recorded(ipv4_default, {}));
+    EXPECT_EQ(record.defaults[1], to_recorded(ipv6_default, system.wall_clock));
+    EXPECT_TRUE(system.files[kRecord].ends_with("\n" + ipv6_line));
+}
+
 TEST(Recording, ARouteThatCannotBeRecordedIsDeletedAllTheSame) {
     FakeSystem system;
     system.append_error = 112;

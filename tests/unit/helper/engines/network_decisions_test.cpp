@@ -125,7 +125,55 @@ TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
     EXPECT_EQ(restored({make_route(1, "192.168.1.0/24")}), std::vector{lost});
     EXPECT_TRUE(restored({make_route(1, "10.0.0.0/24")}).empty());
     EXPECT_TRUE(restored({make_route(2, "192.168.1.0/24")}).empty());
-    EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), make_route(1, "0.0.0.0/0", "192.168.1.254")}).empty());
+    EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), lost}).empty());
+}
+
+// Each recorded route is matched as it was recorded: another router's default, or the same destination on another
+// adapter, is not the one that was taken away.
+TEST(Routes, ARecordedRouteIsBackOnlyWhenItsDestinationNextHopAndAdapterAre) {
+    const route first = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route second = make_route(1, "0.0.0.0/0", "192.168.1.254");
+    const route first_v6 = make_route(1, "::/0", "fe80::1");
+    const route second_v6 = make_route(1, "::/0", "fe80::254");
+    const network_record record{.defaults = {first, second, first_v6, second_v6}};
+    const route link = make_route(1, "192.168.1.0/24");
+    const route link_v6 = make_route(1, "fe80::/64");
+
+    const std::pair<std::vector<route>, std::vector<route>> cases[] = {
+        {{link, link_v6}, {first, second, first_v6, second_v6}},
+        {{link, link_v6, first, first_v6}, {second, second_v6}},  // the first router's lease came back
+        {{link, link_v6, second, second_v6, first, first_v6}, {}},
+        {{link, link_v6, make_route(2, "0.0.0.0/0", "192.168.1.1"), make_route(1, "0.0.0.0/0")},
+         {first, second, first_v6, second_v6}},
+    };
+    for (const auto& [table, lost] : cases) {
+        EXPECT_EQ(lost_default_routes(record, table), lost) << table.size();
+        EXPECT_EQ(missing_routes(record.defaults, table), lost) << table.size();
+    }
+}
+
+TEST(Routes, TheHostRoutesThatCameByTheWayOutOfBeforeAreTheServersOfTheConnection) {
+    const route uplink = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route uplink_v6 = make_route(1, "::/0", "fe80::1");
+    const route users_own = make_route(1, "198.51.100.7/32", "192.168.1.1");
+    const route before[] = {uplink, uplink_v6, make_route(1, "192.168.1.0/24"), users_own};
+    const route first = make_route(1, "203.0.113.30/32", "192.168.1.1");
+    const route second = make_route(1, "203.0.113.32/32", "192.168.1.1");
+    const route second_v6 = make_route(1, "2001:db8::32/128", "fe80::1");
+    const route not_to_servers[] = {
+        make_route(9, "0.0.0.0/1"),                       // the tunnel's
+        make_route(9, "10.255.0.1/32", "10.255.0.254"),   // through the tunnel
+        make_route(1, "203.0.113.0/24", "192.168.1.1"),   // a network, not a server
+        make_route(2, "203.0.113.33/32", "192.168.1.1"),  // another adapter's
+        make_route(1, "203.0.113.34/32", "192.168.1.9"),  // another gateway's
+        make_route(1, "192.168.1.7/32"),                  // on the link
+    };
+    std::vector<route> table(std::begin(before), std::end(before));
+    table.insert(table.end(), {first, second, second_v6});
+    table.insert(table.end(), std::begin(not_to_servers), std::end(not_to_servers));
+    EXPECT_EQ(new_server_routes(before, table), (std::vector{first, second, second_v6}));
+    EXPECT_TRUE(new_server_routes(table, table).empty());
+    EXPECT_TRUE(new_server_routes({}, table).empty());
 }
 
 TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
