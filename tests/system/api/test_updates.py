@@ -2,6 +2,7 @@
 
 import gzip
 import json
+import time
 import zlib
 
 import pytest
@@ -155,6 +156,38 @@ def test_an_account_at_the_bounds_of_a_reply_holds_every_server_after_a_restart(
     again.next("login_failed", hurry=True, timeout=LARGE_ACCOUNT)
     assert again.status()["servers"] == ids
     assert "unreadable" not in again.log()
+
+
+def test_a_quit_during_the_save_of_a_large_account_ends_at_once_and_leaves_a_whole_file(wine, api, client,
+                                                                                         start_client):
+    """The save of an account at the bounds of a reply takes many seconds; the quit does not wait for it, and the
+    file that is left is the last one or the new one, whole. Reading it back costs no more memory than accepting it."""
+    connection = api.servers[0]["connections"][0]
+    size = len(json.dumps(api_catalog.server("oslo-000000", connection)))
+    ids = [f"oslo-{number:06}" for number in range((REPLY_LIMIT - MB) // size)]
+    api.servers = [api_catalog.server(id, connection) for id in ids]
+    forget_peak(wine, "api_driver.exe")
+    before = resident_kib(wine, "api_driver.exe")
+    client.update()
+    client.wait_until(lambda: client.log().count("Done fetching configuration") >= 2, timeout=LARGE_ACCOUNT)
+    started = time.monotonic()  # the configuration is merged, and its save begins
+    client.quit()
+    quitting = time.monotonic() - started
+    accepting = peak_kib(wine, "api_driver.exe") - before
+    wine.kill("api_driver.exe")  # as the GUI ends its process once it has quit
+
+    assert quitting < 5  # it waited for the save: 13-17 s
+    api.go_down()
+    again = start_client()
+    again.providers()  # it runs
+    forget_peak(wine, "api_driver.exe")
+    before = resident_kib(wine, "api_driver.exe")
+    again.restore()
+    again.next("login_failed", hurry=True, timeout=LARGE_ACCOUNT)
+    reading = peak_kib(wine, "api_driver.exe") - before
+    print(f"\npeak above the start: accepting {accepting >> 10} MiB, reading back {reading >> 10} MiB")
+    assert again.status()["servers"] in (["berlin", "oslo"], ids)
+    assert "unreadable" not in again.log() and "cannot be" not in again.log()
 
 
 NESTING = 8 << 20
