@@ -54,7 +54,9 @@ bool APIServer::save_configuration() {
 void APIServer::load_configuration() {
     const std::lock_guard lock(state_lock_);
     if (!configuration_.servers.empty()) return;
-    configuration_.load(settings_read_provider_configuration(*this), weak_from_this());
+    const bool loaded = settings_read_provider_configuration_text(
+        *this, [&](std::string_view text) { return configuration_.load_text(text, weak_from_this()); });
+    if (!loaded) configuration_.load(nlohmann::json::object(), weak_from_this());
     announce_change();
 }
 
