@@ -12,7 +12,8 @@ inline constexpr uint64_t kCharactersPerStep = 32;
 
 // Compiling costs a step for each character of the expression and for every 8 bytes of what it compiles to (a
 // repeated group is written out as often as it repeats). A caseless class adds the other case of each character it
-// covers, looking at each one: about 6 ns a character, so a class of all characters takes 5 ms.
+// covers, looking at each one: about 6 ns a character, so a class of all characters takes 5 ms. A step for every 4
+// leaves room for a slower processor.
 inline constexpr uint64_t kCompiledBytesPerStep = 8;
 inline constexpr uint64_t kCaselessCharactersPerStep = 4;
 
