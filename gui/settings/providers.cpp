@@ -178,6 +178,12 @@ bool settings_write_provider_configuration(const StoredAccount& account) {
     return write_store_file(std::move(text), settings_provider_configuration_file(account), FileForm::Encrypted);
 }
 
+bool settings_read_provider_configuration_text(const StoredAccount& account,
+                                               const std::function<bool(std::string_view text)>& read) {
+    if (providers_store().is_erased()) return false;
+    return read_store_file_text(settings_provider_configuration_file(account), FileForm::Encrypted, read);
+}
+
 json settings_read_provider_configuration(const StoredAccount& account) {
     if (providers_store().is_erased()) return json::object();
     return read_store_file(settings_provider_configuration_file(account), FileForm::Encrypted).value_or(json::object());

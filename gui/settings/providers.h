@@ -1,8 +1,10 @@
 // The list of accounts in provider_configuration.json, and each account's encrypted configuration file.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 #include "gui/settings/stored_account.h"
 
@@ -28,3 +30,6 @@ std::wstring settings_provider_configuration_file(const StoredAccount& account);
 bool settings_write_provider_configuration(const StoredAccount& account);
 // An empty object when the file is missing or unreadable.
 nlohmann::json settings_read_provider_configuration(const StoredAccount& account);
+// The file's text for a reader that takes it apart, as `read_store_file_text` gives it.
+bool settings_read_provider_configuration_text(const StoredAccount& account,
+                                               const std::function<bool(std::string_view text)>& read);

@@ -2,21 +2,51 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_reading.h"
 #include "common/text.h"
 #include "common/utf.h"
+#include "gui/api/protocol/json_split.h"
 #include "gui/runtime/logger.h"
 #include "gui/runtime/product.h"
 #include "gui/settings/json_members.h"
+#include "gui/settings/store/json_buffer.h"
 
 using nlohmann::json;
 
 void AccountConfiguration::load(const json& stored, const std::weak_ptr<ServerOwner>& owner) {
+    load_lists(stored);
+    for (const json& server : json_elements_at(stored, "servers")) load_server(server, owner);
+    load_choices(stored);
+}
+
+bool AccountConfiguration::load_text(std::string_view text, const std::weak_ptr<ServerOwner>& owner) {
+    const common::JsonSyntax syntax = json_buffer_syntax();
+    const SplitJson parts = split_off_array(text, "servers");
+    const json frame = common::parse_json(parts.frame, syntax);
+    bool whole = frame.is_object();
+    if (whole) load_lists(frame);
+    for (auto element = parts.elements.begin(); whole && element != parts.elements.end(); ++element) {
+        const json server = common::parse_json(*element, syntax);
+        whole = !server.is_discarded();
+        if (whole) load_server(server, owner);
+    }
+    if (!whole) {
+        servers.clear();
+        load(json::object(), owner);
+        return false;
+    }
+    for (const json& server : json_elements_at(frame, "servers")) load_server(server, owner);  // spelled otherwise
+    load_choices(frame);
+    return true;
+}
+
+void AccountConfiguration::load_lists(const json& stored) {
     const auto seconds = json_as_number(json_value_at(stored, "lastSuccessfulUpdate"));
     last_successful_update = seconds ? time_from_stored_seconds(*seconds).value_or(kNever) : kNever;
-
     global_lists.load(stored);
-    for (const json& server : json_elements_at(stored, "servers")) load_server(server, owner);
+}
 
+void AccountConfiguration::load_choices(const json& stored) {
     if (auto id = json_as_string(json_value_at(stored, "selectedServerID"))) selection.set_selected_server_id(*id);
     if (selection.selected_server_id().empty()) selection.adopt_last_used_server();
 

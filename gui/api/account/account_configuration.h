@@ -3,6 +3,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 #include "gui/api/account/alert_inbox.h"
 #include "gui/api/account/global_lists.h"
@@ -17,6 +18,9 @@ public:
 
     // Whatever is damaged is logged and left out.
     void load(const nlohmann::json& stored, const std::weak_ptr<ServerOwner>& owner);
+    // The same from the text of the stored form, one server at a time: the tree of a whole large account would take
+    // more memory than the account itself. False, with nothing loaded, when the text is not JSON.
+    bool load_text(std::string_view text, const std::weak_ptr<ServerOwner>& owner);
     nlohmann::json to_json() const;
 
     // Merging an INFO reply has two steps. The first may wait for withdrawn connections to stop, and needs no lock.
@@ -33,6 +37,8 @@ public:
 
 private:
     void load_server(const nlohmann::json& stored, const std::weak_ptr<ServerOwner>& owner);
+    void load_lists(const nlohmann::json& stored);
+    void load_choices(const nlohmann::json& stored);
     void load_alerts(const nlohmann::json& stored);
     void drop_missing_servers(const Servers& received);
     void add_new_servers(const Servers& received);

@@ -68,7 +68,7 @@ std::optional<TimeValue> APIServer::next_retry_time() const {
 
 void APIServer::create_protocol() {
     const std::lock_guard lock(state_lock_);
-    protocol_ = std::make_shared<LumrelProtocol>(shared_from_this(), host_pins_, log_);
+    protocol_.store(std::make_shared<LumrelProtocol>(shared_from_this(), host_pins_, log_));
 }
 
 void APIServer::set_state(APIServerState state) {

@@ -115,7 +115,7 @@ private:
     std::shared_ptr<dispatch_queue> completion_queue() const override { return queue_; }
     void adopt_tokens(Tokens tokens) override { write(credentials_.tokens, std::move(tokens)); }
     void adopt_redirect(std::string api_url) override { write(credentials_.api_url, std::move(api_url)); }
-    std::shared_ptr<LumrelProtocol> protocol() const { return read(protocol_); }
+    std::shared_ptr<LumrelProtocol> protocol() const { return protocol_.load(); }
     APIServerDelegate& delegate() const { return *delegate_; }
     void create_protocol();
     void set_state(APIServerState state);
@@ -182,6 +182,7 @@ private:
     void load_configuration();
     void merge_message(const MessageReply& reply);
     void merge_info(InfoReply reply);
+    void save_after_request(bool save, const std::optional<ErrorPtr>& report);  // the update's outcome, if any
 
     // api_server_lifecycle.cpp
     void log_in_if_offline();
@@ -225,7 +226,10 @@ private:
     std::string registration_url_;
     HostPins host_pins_;
     AccountConfiguration configuration_;
-    std::shared_ptr<LumrelProtocol> protocol_;
+
+    // Apart from the state lock, which a save of a large account holds for seconds: a quit cancels the requests
+    // through it, and must not wait.
+    std::atomic<std::shared_ptr<LumrelProtocol>> protocol_;
 
     // Used on the account's queue only.
     RetrySchedule schedule_;

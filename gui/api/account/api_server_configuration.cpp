@@ -54,7 +54,9 @@ bool APIServer::save_configuration() {
 void APIServer::load_configuration() {
     const std::lock_guard lock(state_lock_);
     if (!configuration_.servers.empty()) return;
-    configuration_.load(settings_read_provider_configuration(*this), weak_from_this());
+    const bool loaded = settings_read_provider_configuration_text(
+        *this, [&](std::string_view text) { return configuration_.load_text(text, weak_from_this()); });
+    if (!loaded) configuration_.load(nlohmann::json::object(), weak_from_this());
     announce_change();
 }
 
@@ -75,7 +77,7 @@ void APIServer::merge_message(const MessageReply& reply) {
             log_.progress("Done fetching configuration - no next fetch scheduled");
         }
     }
-    if (changed) save_configuration();
+    if (changed) save_after_request(/*save=*/true, /*report=*/std::nullopt);
     lock.unlock();
     if (!is_halted) send_info();
 }
@@ -96,6 +98,15 @@ void APIServer::merge_info(InfoReply reply) {
     } else {
         update_failed(reply.error);
     }
-    if (changed) save_configuration();
-    report_update(reply.error);
+    save_after_request(changed, reply.error);
+}
+
+// Saving a large account takes seconds. As a step of its own on the account's queue, it runs once the request whose
+// reply it saves has ended, so that a quit, which waits for the account's requests, does not wait for the save too.
+// What the update reports follows the save, as a reader of the file expects.
+void APIServer::save_after_request(bool save, const std::optional<ErrorPtr>& report) {
+    group_->dispatch_async(*queue_, while_alive([save, report](APIServer& account) {
+        if (save) account.save_configuration();
+        if (report) account.report_update(*report);
+    }));
 }

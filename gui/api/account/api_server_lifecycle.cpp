@@ -109,7 +109,7 @@ void APIServer::protocol_did_logout(const ErrorPtr&) {
 
     // The protocol goes with the session, so that a later login does not find it disabled.
     dispatch_async(get_global_queue(),
-                   [ended = std::exchange(protocol_, nullptr), completion = std::exchange(logout_completion_, {})] {
+                   [ended = protocol_.exchange(nullptr), completion = std::exchange(logout_completion_, {})] {
                        ended->set_enabled(false);
                        completion();
                    });

@@ -5,6 +5,7 @@
 
 #include "common/json_reading.h"
 #include "gui/api/data/built_in_data.h"
+#include "gui/api/protocol/error_codes.h"
 #include "gui/api/protocol/info_context.h"
 #include "gui/api/protocol/info_items.h"
 #include "gui/api/protocol/json_split.h"
@@ -15,12 +16,6 @@
 namespace {
 
 using nlohmann::json;
-
-// What checking the rules of one reply may cost: about a second of matching where a million steps take 35 ms, which a
-// loaded machine may stretch several times. That leaves room for 200,000 rules of short values that match in the first
-// attempt, and 27,000 that need the second: the rules of 5,000 servers' connections with one each forty times and five
-// times over.
-constexpr uint64_t kRuleCheckSteps = 30'000'000;
 
 std::vector<int32_t> parse_reachability(const json* thresholds, const ApiLog& log) {
     if (!thresholds || !thresholds->is_array()) return {};
@@ -64,7 +59,7 @@ GlobalProperties parse_templates(const json& templates, const ApiLog& log, Match
 // Read once; all replies share its properties, which nobody changes. Never destroyed: a reply may outlive main.
 const GlobalProperties& built_in_templates() {
     static const auto* const templates = [] {
-        MatchBudget budget(kRuleCheckSteps);  // of its own: it holds no rules, and no reply may cancel it
+        MatchBudget budget(kReplyRuleCheckSteps);  // of its own: it holds no rules, and no reply may cancel it
         return new GlobalProperties(parse_templates(json::parse(kBuiltInTemplates), ApiLog(nullptr), budget));
     }();
     return *templates;
@@ -167,17 +162,29 @@ std::optional<InfoReply> read_info_reply(std::string_view body, const std::weak_
 
 std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
                                           const ApiLog& log, const std::function<bool()>& cancelled) {
-    MatchBudget rule_checks(kRuleCheckSteps,
+    MatchBudget rule_checks(kReplyRuleCheckSteps,
                             [&cancelled] { return application_quitting || (cancelled && cancelled()); });
+    return parse_info_reply(body, owner, log, rule_checks);
+}
+
+std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
+                                          const ApiLog& log, MatchBudget& rule_checks) {
     try {
         return read_info_reply(body, owner, log, rule_checks);
     } catch (const RuleChecksTooCostly& spent) {
         log.failure("Checking the rules of the reply takes too long; it stopped at property '%s' [INFO]",
                     spent.property_key.c_str());
-        return InfoReply{.error = corrupt_reply_error(body)};
+        return InfoReply{.error = too_costly_rules_error()};
     } catch (const MatchingCancelled&) {
         return std::nullopt;
     }
+}
+
+// The update cycle retries this code as it retries corrupt data; the text says what was wrong, which is not the JSON.
+ErrorPtr too_costly_rules_error() {
+    return make_error(kErrorCorruptReply,
+                      "The API server's reply was not taken: its rules take more matching work than one reply may, "
+                      "so nothing of it was used and your servers stay as they were");
 }
 
 std::chrono::seconds shortest_update_interval(const Servers& servers) {

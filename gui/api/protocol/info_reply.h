@@ -8,12 +8,26 @@
 
 #include "gui/api/api_log.h"
 #include "gui/api/protocol/replies.h"
+#include "gui/settings/model/regex_match.h"
+
+// What checking the rules of one reply may cost, in the matcher's steps (regex_cost.h): about three seconds of
+// matching. A provider's reply of 1,000 servers with three connections each, each connection with four rules that
+// check lists of addresses, host names and ports, takes less than a tenth of it; a reply built to hold the client
+// is stopped within it however its rules are slow.
+inline constexpr uint64_t kReplyRuleCheckSteps = 100'000'000;
 
 // Gives nothing when the program began to quit meanwhile, or once `cancelled` says so: that is asked between
-// servers and before each step of checking a rule, so the reading ends soon after. A reply whose rules take too
-// much work to check is corrupt data.
+// servers and often while a rule is checked, so the reading ends soon after. A reply whose rules take more work to
+// check than a reply may is refused whole, as corrupt data is.
 std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
                                           const ApiLog& log, const std::function<bool()>& cancelled = {});
+
+// The same, with the rules paid from `rule_checks`, whose cancel is asked as `cancelled` is above.
+std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
+                                          const ApiLog& log, MatchBudget& rule_checks);
+
+// What the user is shown when the rules of a reply take more work than a reply may.
+ErrorPtr too_costly_rules_error();
 
 // The shortest that any of the servers names; zero when none does.
 std::chrono::seconds shortest_update_interval(const Servers& servers);

@@ -19,12 +19,21 @@ constexpr std::size_t kAnyNumberOfValues = std::numeric_limits<std::size_t>::max
 
 }  // namespace
 
-std::optional<json> parse_json_buffer(std::span<const uint8_t> bytes) {
+std::optional<std::string_view> json_buffer_text(std::span<const uint8_t> bytes) {
     std::string_view text = common::as_text(bytes);
     while (text.ends_with('\0')) text.remove_suffix(1);
     if (text.find('\0') != std::string_view::npos) return std::nullopt;  // the library takes it for the end
+    return text;
+}
 
-    json document = common::parse_json(text, {.deepest = kDepthLimit, .most_values = kAnyNumberOfValues});
+common::JsonSyntax json_buffer_syntax() {
+    return {.deepest = kDepthLimit, .most_values = kAnyNumberOfValues};
+}
+
+std::optional<json> parse_json_buffer(std::span<const uint8_t> bytes) {
+    const std::optional<std::string_view> text = json_buffer_text(bytes);
+    if (!text) return std::nullopt;
+    json document = common::parse_json(*text, json_buffer_syntax());
     if (document.is_discarded()) return std::nullopt;
     return std::make_optional(std::move(document));
 }

@@ -75,7 +75,10 @@ std::optional<Bytes> read_contents(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<json> read_store_file(const std::wstring& path, FileForm form) {
+namespace {
+
+// The file's bytes, decrypted when it is encrypted; nothing when it is missing or damaged.
+std::optional<Bytes> read_store_bytes(const std::wstring& path, FileForm form) {
     if (path.empty()) return std::nullopt;
     std::optional<Bytes> contents = read_contents(path);
     if (!contents) return std::nullopt;
@@ -84,9 +87,27 @@ std::optional<json> read_store_file(const std::wstring& path, FileForm form) {
         discard_damaged(path, form, L"cannot be decrypted");
         return std::nullopt;
     }
+    return contents;
+}
+
+}  // namespace
+
+std::optional<json> read_store_file(const std::wstring& path, FileForm form) {
+    const std::optional<Bytes> contents = read_store_bytes(path, form);
+    if (!contents) return std::nullopt;
     std::optional<json> document = parse_json_buffer(*contents);
     if (!document) discard_damaged(path, form, L"is not valid JSON");
     return document;
+}
+
+bool read_store_file_text(const std::wstring& path, FileForm form,
+                          const std::function<bool(std::string_view text)>& read) {
+    const std::optional<Bytes> contents = read_store_bytes(path, form);
+    if (!contents) return false;
+    const std::optional<std::string_view> text = json_buffer_text(*contents);
+    if (text && read(*text)) return true;
+    discard_damaged(path, form, L"is not valid JSON");
+    return false;
 }
 
 bool write_store_file(Bytes json_text, const std::wstring& path, FileForm form) {

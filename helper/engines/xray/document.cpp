@@ -47,8 +47,11 @@ bool is_local_socket(const std::string& member, const json& value) {
     return value.get_ref<const std::string&>().find_first_of("/\\@") == 0;
 }
 
+// `depth` counts the objects and arrays around the value. Levels are counted as the GUI counts them when it writes
+// the file: by the objects and arrays alone, the outermost as one, whatever the innermost holds.
 void screen(const json& value, int depth) {
-    if (depth > kDeepestXrayConfiguration) give_up("The Xray configuration is nested too deeply");
+    if (value.is_structured() && depth >= kDeepestXrayConfiguration)
+        give_up("The Xray configuration is nested too deeply");
     if (value.is_string() && refers_to_local_resource(value.get_ref<const std::string&>())) {
         give_up("The Xray configuration refers to a file or to the environment");
     }

@@ -6,12 +6,13 @@ import time
 
 import pytest
 
+from rig import api_catalog
 from rig.api_server import envelope
 from rig.scripted_http import Reply
 
 
-def rule(value, expression):
-    return {"key": "slow", "value": value, "rule": {"type": "regex", "expression": expression}}
+def rule(value, expression, key="slow"):
+    return {"key": key, "value": value, "rule": {"type": "regex", "expression": expression}}
 
 
 # About a million steps of matching each: 35 ms under Wine.
@@ -62,3 +63,54 @@ def test_stopping_the_account_while_it_checks_rules_returns_at_once(api, client,
 
     assert time.monotonic() - started < 10  # unbounded, 12 minutes
     assert TOO_COSTLY not in client.log(), "the reading ran into its budget before it saw the stop"
+
+
+# Options of a provider's connections, each checked by a rule: lists of address ranges and resolvers, a host name, a
+# port, and rules of the other kinds.
+OCTET = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"
+ADDRESS = OCTET + r"(\." + OCTET + "){3}"
+RANGE = ADDRESS + "/(3[0-2]|[12]?[0-9])"
+BYPASS = rule(",".join([f"10.{number}.0.0/16" for number in range(10)] + ["192.168.0.0/16", "172.16.0.0/12"]),
+              f"{RANGE}(,{RANGE})*", key="bypass")
+RESOLVERS = rule("10.8.0.1,10.8.0.2,9.9.9.9", f"{ADDRESS}(,{ADDRESS})*", key="dns")
+HOST = rule("de-fra-017.vpn.example.net", r"([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\.)+[a-z]{2,63}", key="host")
+PORT = rule("1194", "[1-9][0-9]{0,4}", key="port")
+MTU = {"key": "mtu", "value": "1400", "rule": {"type": "range", "from": 576, "to": 9000}}
+PROTO = {"key": "proto", "value": "udp", "rule": {"type": "set", "set": ["udp", "tcp"]}}
+
+
+def provider_reply(options):
+    """1,000 servers of three connections, and the account's 50 options of regex rules and 50 of range rules."""
+    account = []
+    for number in range(50):
+        account.append(rule("on", "on|off|auto", key=f"option{number}"))
+        account.append({"key": f"level{number}", "value": str(number), "rule": {"type": "range", "from": 0, "to": 100}})
+    servers = [api_catalog.server(f"s{number:04}", *(
+        api_catalog.connection(id, "openvpn", ["client", "dev tun", *options], global_properties=["account"])
+        for id in ("udp", "tcp", "alt"))) for number in range(1000)]
+    body = json.dumps(envelope("info", info=servers, global_properties={"account": account}).body).encode()
+    return gzip.compress(body)
+
+
+@pytest.mark.parametrize("options", [[BYPASS], [PORT, HOST, RESOLVERS, BYPASS, MTU, PROTO]],
+                         ids=["bypass lists", "four rules and two plain"])
+def test_a_providers_reply_of_checked_options_is_taken(api, client, options):
+    packed = provider_reply(options)
+    assert len(packed) < 64 * 1024
+    api.script("info", Reply(body=packed, headers={"Content-Encoding": "gzip"}))
+    client.update()
+    client.next("updated")
+
+    assert len(client.status()["servers"]) == 1000 and client.status()["update_error"] == ""
+    assert "Checking the rules of the reply" not in client.log()
+
+
+def test_a_refused_reply_says_what_was_wrong_with_it(api, client):
+    api.script("info", Reply(body=slow_reply(api, 1000), headers={"Content-Encoding": "gzip"}))
+    client.update()
+    failure = client.next("update_failed")
+
+    text = client.status()["update_error"]
+    assert "more matching work than one reply may" in text and "nothing of it was used" in text
+    assert "parsed as json" not in text and failure["code"] == 48
+    assert client.status()["servers"] == ["berlin", "oslo"]

@@ -2,6 +2,7 @@
 
 import gzip
 import json
+import time
 import zlib
 
 import pytest
@@ -136,25 +137,61 @@ def values_in(document):
 LARGE_ACCOUNT = 300  # seconds: such an update took 40 s under Wine on a busy machine, and over 60 on a busier one
 
 
-def test_an_account_at_the_bounds_of_a_reply_holds_every_server_after_a_restart(api, client, start_client):
+def bounds_account(api):
     """As many servers of one connection each as the size bound lets in; their stored form holds more values still."""
     connection = api.servers[0]["connections"][0]
     size = len(json.dumps(api_catalog.server("oslo-000000", connection)))
     ids = [f"oslo-{number:06}" for number in range((REPLY_LIMIT - MB) // size)]
     api.servers = [api_catalog.server(id, connection) for id in ids]
+    return ids
+
+
+def test_an_account_at_the_bounds_of_a_reply_holds_every_server_after_a_restart(wine, api, client, start_client):
+    """Reading it back after the restart costs no more memory than accepting and saving it did."""
+    ids = bounds_account(api)
     reply = envelope("info", info=api.servers, **api.info).body
     assert 3_000_000 < values_in(reply) < 3_500_000  # the reply's bound on values
+    forget_peak(wine, "api_driver.exe")
+    before = resident_kib(wine, "api_driver.exe")
     client.update()
-    client.next("updated", timeout=LARGE_ACCOUNT)
+    client.next("updated", timeout=LARGE_ACCOUNT)  # once it is saved
+    accepting = peak_kib(wine, "api_driver.exe") - before
     assert len(client.status()["servers"]) == len(ids)
     client.exit()
 
     api.go_down()
     again = start_client()
+    again.providers()  # it runs
+    forget_peak(wine, "api_driver.exe")
+    before = resident_kib(wine, "api_driver.exe")
     again.restore()
     again.next("login_failed", hurry=True, timeout=LARGE_ACCOUNT)
+    reading = peak_kib(wine, "api_driver.exe") - before
+    print(f"\nabove the start: accepting and saving took {accepting >> 10} MiB at most, reading back {reading >> 10}")
     assert again.status()["servers"] == ids
     assert "unreadable" not in again.log()
+    assert reading <= accepting / 2  # 1,051 MiB against 871 when the whole file was one tree
+
+
+def test_a_quit_during_the_save_of_a_large_account_ends_at_once_and_leaves_a_whole_file(wine, api, client,
+                                                                                         start_client):
+    """The save of an account at the bounds of a reply takes many seconds; the quit does not wait for it, and the
+    file that is left is the last one or the new one, whole."""
+    ids = bounds_account(api)
+    client.update()
+    client.wait_until(lambda: client.log().count("Done fetching configuration") >= 2, timeout=LARGE_ACCOUNT)
+    started = time.monotonic()  # the configuration is merged, and its save begins
+    client.quit()
+    quitting = time.monotonic() - started
+    wine.kill("api_driver.exe")  # as the GUI ends its process once it has quit
+
+    assert quitting < 5  # it waited for the save: 21 s
+    api.go_down()
+    again = start_client()
+    again.restore()
+    again.next("login_failed", hurry=True, timeout=LARGE_ACCOUNT)
+    assert again.status()["servers"] in (["berlin", "oslo"], ids)
+    assert "unreadable" not in again.log() and "cannot be" not in again.log()
 
 
 NESTING = 8 << 20

@@ -131,6 +131,17 @@ TEST_F(Configuration, SurvivesARoundTrip) {
     AccountConfiguration restored(log);
     restored.load(stored, {});
     EXPECT_EQ(restored.to_json(), stored);
+
+    // Read from the file's text a server at a time, as after a restart: the same, or nothing of a damaged text.
+    const std::string text = stored.dump();
+    AccountConfiguration from_text(log);
+    ASSERT_TRUE(from_text.load_text(text, {}));
+    EXPECT_EQ(from_text.to_json(), stored);
+    for (const std::size_t cut : {text.find(R"("b")"), text.find(R"("shareAddress")"), text.size() - 1}) {
+        AccountConfiguration damaged(log);
+        EXPECT_FALSE(damaged.load_text(text.substr(0, cut), {})) << text.substr(0, cut);
+        EXPECT_TRUE(damaged.servers.empty() && damaged.global_lists.secrets().empty());
+    }
 }
 
 TEST_F(Configuration, AnImpossibleUpdateTimeMeansNever) {

@@ -366,6 +366,63 @@ TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
     }
 }
 
+// Replies as a provider sends them: 1,000 servers of three connections, whose options lists of address ranges,
+// resolvers, host names and ports are checked by rules, with an account's template of 100 options.
+const std::string kOctet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
+const std::string kAddress = kOctet + "(\\." + kOctet + "){3}";
+const std::string kRange = kAddress + "/(3[0-2]|[12]?[0-9])";
+const json kBypass = rule(
+    "10.0.0.0/16,10.1.0.0/16,10.2.0.0/16,10.3.0.0/16,10.4.0.0/16,10.5.0.0/16,10.6.0.0/16,"
+    "10.7.0.0/16,10.8.0.0/16,10.9.0.0/16,192.168.0.0/16,172.16.0.0/12",
+    kRange + "(," + kRange + ")*");
+const json kResolvers = rule("10.8.0.1,10.8.0.2,9.9.9.9", kAddress + "(," + kAddress + ")*");
+const json kHost = rule("de-fra-017.vpn.example.net", "([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]{2,63}");
+const json kPort = rule("1194", "[1-9][0-9]{0,4}");
+const json kPlain[] = {R"({"key": "mtu", "value": "1400", "rule": {"type": "range", "from": 576, "to": 9000}})"_json,
+                       R"({"key": "proto", "value": "udp", "rule": {"type": "set", "set": ["udp", "tcp"]}})"_json};
+
+json account_template() {
+    json options = json::array();
+    for (int number = 0; number < 50; ++number) {
+        const std::string name = "option" + std::to_string(number);
+        options.push_back(rule("on", "on|off|auto"));
+        options.back()["key"] = name;
+        options.push_back({{"key", name + "-level"},
+                           {"value", std::to_string(number)},
+                           {"rule", {{"type", "range"}, {"from", 0}, {"to", 100}}}});
+    }
+    return options;
+}
+
+json provider_reply(const json& connection_properties) {
+    json document = info_json({});
+    document["global_properties"] = {{"account", account_template()}};
+    for (int number = 0; number < 1000; ++number) {
+        json server = server_json("s" + std::to_string(number));
+        json connection = server["connections"][0];
+        connection["global_properties"] = {"account"};
+        connection["config"]["properties"] = connection_properties;
+        server["connections"] = json::array();
+        for (const char* id : {"udp", "tcp", "alt"}) {
+            connection["id"] = id;
+            server["connections"].push_back(connection);
+        }
+        document["info"].push_back(std::move(server));
+    }
+    return document;
+}
+
+TEST_F(Info, AProvidersRulesAreTakenWithATenthOfTheBudget) {
+    const json bypass_only = {kBypass};
+    const json listed = {kPort, kHost, kResolvers, kBypass, kPlain[0], kPlain[1]};
+    for (const json& properties : {bypass_only, listed}) {
+        MatchBudget tenth(kReplyRuleCheckSteps / 10);
+        const InfoReply reply = parse_info_reply(provider_reply(properties).dump(), {}, log, tenth).value();
+        EXPECT_FALSE(reply.error) << outcome(reply.error);
+        EXPECT_EQ(reply.servers.size(), 1000u);
+    }
+}
+
 TEST_F(Info, AReadingCancelledWhileItChecksRulesEndsAtOnce) {
     const json plain = R"({"key": "proto", "value": "udp"})"_json;
     for (const json& properties : {slow_rules(1000), json(1000, plain)}) {

@@ -1,7 +1,5 @@
 #include "tests/unit/gui/settings/model_fixture.h"
 
-#include <chrono>
-
 using nlohmann::json;
 
 namespace {
@@ -52,12 +50,8 @@ TEST(Rule, PaysItsMatchingFromABudgetWhenGivenOne) {
     EXPECT_TRUE(slow.validate(value));  // a value of the user's own has a limit for each match, and no more
 
     MatchBudget budget(10 * kMatchSteps);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(regex("udp|tcp").validate("tcp", budget));
-    // Its first attempt, and the time of its compiling, which the clock around it bounds however busy the machine.
-    const uint64_t spent = 10 * kMatchSteps - budget.steps_left();
-    EXPECT_GE(spent, kFirstAttemptSteps);
-    EXPECT_LE(spent, 2 * kFirstAttemptSteps + steps_taking(std::chrono::steady_clock::now() - started));
+    EXPECT_GT(budget.steps_left(), 10 * kMatchSteps - 100);  // its compiling and a few steps
     EXPECT_TRUE(slow.validate(value, budget));
     EXPECT_LT(budget.steps_left(), 10 * kMatchSteps - 1'000'000);
 

@@ -115,8 +115,17 @@ TEST(XrayConfiguration, NestingIsRefusedWithTheWordsOfWhatTheTextIs) {
 
 TEST(XrayConfiguration, AsDeepAsTheGuiWritesIsTaken) {
     const int levels = ipc::kDeepestXrayConfiguration - 2;  // below the outermost object and its "dns"
-    const std::string nested = std::string(levels, '[') + "1" + std::string(levels, ']');
-    EXPECT_EQ(amended("", R"(, "dns": {"x": )" + nested + "}")["dns"]["x"], json::parse(nested));
+    // The levels are those of the objects and arrays, whether the innermost is empty or not.
+    for (const char* innermost : {"1", ""}) {
+        const std::string nested = std::string(levels, '[') + innermost + std::string(levels, ']');
+        EXPECT_EQ(amended("", R"(, "dns": {"x": )" + nested + "}")["dns"]["x"], json::parse(nested));
+        const std::string deeper = "[" + nested + "]";
+        config_contents config;
+        const std::string file = std::string(R"({"outbounds": [)") + kServer + R"(], "dns": {"x": )" + deeper + "}}";
+        EXPECT_EQ(refusal([&] { read_xray_document(config, read_connection_file(config, file)); }),
+                  "The Xray configuration is nested too deeply")
+            << innermost;
+    }
 }
 
 TEST(XrayConfiguration, RoutingRulesOfACountrysDomainsAreTaken) {
