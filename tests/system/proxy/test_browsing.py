@@ -1,0 +1,87 @@
+"""What a browser sees through the proxy: kept-alive connections that are as quick as without it, and requests that
+reach only the host they name."""
+
+import socket
+import statistics
+import time
+
+import pytest
+
+from rig.drovel import connect, read_until_closed, service, socks5
+from rig.servers import TcpServer, payload, read_exactly, read_head
+
+ORIGIN = "203.0.113.11"
+REQUESTS = 30
+# More than one read of the relay, and a little more than one Shadowsocks chunk or TLS record.
+LARGE = 17_000
+SMALL = 2_000
+
+
+def kept_alive_server(world, port):
+    """Answers each request on a connection at once, in one write, with as many bytes as its path names."""
+    def serve(connection):
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        while True:
+            head = read_head(connection)
+            lengths = [int(line.split(":")[1]) for line in head if line.lower().startswith("content-length:")]
+            read_exactly(connection, sum(lengths))
+            size = int(head[0].split()[1].strip("/"))
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % size + payload(size))
+
+    return TcpServer(world, ORIGIN, port, serve)
+
+
+def open_road(road, port):
+    if road == "direct":
+        connection = socket.create_connection((ORIGIN, port), timeout=60)
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        return connection
+    if road == "socks5":
+        return socks5(ORIGIN, port)
+    connection = connect()
+    connection.sendall(f"CONNECT {ORIGIN}:{port} HTTP/1.1\r\n\r\n".encode())
+    assert read_head(connection) == ["HTTP/1.1 200 Connection EsTaBlisHed"]
+    return connection
+
+
+def writes_of(case):
+    """The request as the client writes it, and the size of its answer."""
+    upload = b"u" * 3000
+    head = b"POST /%d HTTP/1.1\r\nHost: origin\r\nContent-Length: %d\r\n\r\n"
+    return {
+        "large answer": ([b"GET /%d HTTP/1.1\r\nHost: origin\r\n\r\n" % LARGE], LARGE),
+        "small answer": ([b"GET /%d HTTP/1.1\r\nHost: origin\r\n\r\n" % SMALL], SMALL),
+        "body in a second write": ([head % (SMALL, len(upload)), upload], SMALL),
+        "body with the head": ([head % (SMALL, len(upload)) + upload], SMALL),
+    }[case]
+
+
+def median_exchange(connection, case):
+    """Seconds from a request's first write to the last byte of its answer, on one kept-alive connection."""
+    writes, size = writes_of(case)
+    durations = []
+    for _ in range(REQUESTS):
+        start = time.perf_counter()
+        for index, piece in enumerate(writes):
+            if index:
+                time.sleep(0.001)  # so that the proxy reads the pieces apart
+            connection.sendall(piece)
+        read_head(connection)
+        read_exactly(connection, size)
+        durations.append(time.perf_counter() - start)
+    return statistics.median(durations)
+
+
+@pytest.mark.parametrize("road", ["socks5", "connect"])
+def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, road):
+    kept_alive_server(world, 80)
+    drovel.start(service(), options=["-v"])
+    cost = {}
+    for case in ["large answer", "small answer", "body in a second write", "body with the head"]:
+        with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
+            cost[case] = median_exchange(proxied, case) / median_exchange(direct, case)
+    print(cost)
+    # A relay that waits for the peer's delayed acknowledgement takes 40 ms or more where directly it takes less
+    # than one: what an answer or a request cut in two costs over direct may only be a little more than the whole.
+    assert cost["large answer"] < 3 * cost["small answer"], cost
+    assert cost["body in a second write"] < 3 * cost["body with the head"], cost
