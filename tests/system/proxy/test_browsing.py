@@ -85,3 +85,63 @@ def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, 
     # than one: what an answer or a request cut in two costs over direct may only be a little more than the whole.
     assert cost["large answer"] < 3 * cost["small answer"], cost
     assert cost["body in a second write"] < 3 * cost["body with the head"], cost
+
+
+def read_request(connection):
+    """A request's head and its body, by length or in chunks, as they came."""
+    head = read_head(connection)
+    request = "\r\n".join(head).encode() + b"\r\n\r\n"
+    lengths = [int(line.split(":")[1]) for line in head if line.lower().startswith("content-length:")]
+    if not any(line.lower().startswith("transfer-encoding:") for line in head):
+        return request + read_exactly(connection, sum(lengths))
+    while not request.endswith(b"\r\n0\r\n\r\n"):
+        request += read_exactly(connection, 1)
+    return request
+
+
+FIRST_REQUESTS = {
+    "without a body": (b"GET http://a.example/page HTTP/1.1\r\nHost: a.example\r\nCookie: a\r\n\r\n",
+                       b"GET /page HTTP/1.1\r\nHost: a.example\r\nCookie: a\r\nConnection: close\r\n\r\n"),
+    "with a length": (b"POST http://a.example/form HTTP/1.1\r\nHost: a.example\r\nContent-Length: 4\r\n\r\nbody",
+                      b"POST /form HTTP/1.1\r\nHost: a.example\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody"),
+    "in chunks": (b"POST http://a.example/form HTTP/1.1\r\nHost: a.example\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  b"4\r\nbody\r\n0\r\n\r\n",
+                  b"POST /form HTTP/1.1\r\nHost: a.example\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                  b"4\r\nbody\r\n0\r\n\r\n"),
+}
+
+
+@pytest.mark.parametrize("first", FIRST_REQUESTS)
+@pytest.mark.parametrize("when", ["after the answer", "with the first"])
+def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(world, drovel, first, when):
+    received = {"a.example": [], "b.example": []}
+
+    def origin_that_keeps_connections_alive(name):
+        def serve(connection):
+            while True:
+                received[name].append(read_request(connection))
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: keep-alive\r\n\r\n"
+                                   + name.encode())
+
+        return serve
+
+    for name, address in [("a.example", "203.0.113.11"), ("b.example", "203.0.113.12")]:
+        world.add_name(name, address)
+        TcpServer(world, address, 80, origin_that_keeps_connections_alive(name))
+    drovel.start(service())
+    request, forwarded = FIRST_REQUESTS[first]
+    second = b"GET http://b.example/page HTTP/1.1\r\nHost: b.example\r\nCookie: b\r\n\r\n"
+    with connect() as client:
+        if when == "after the answer":
+            client.sendall(request)
+            assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
+            client.sendall(second)
+        else:
+            client.sendall(request + second)
+        # The first request's answer whole, and then the end of the connection: the second goes unanswered.
+        answer = read_until_closed(client)
+    assert answer.endswith(b"\r\n\r\na.example") == (when == "with the first"), answer
+    assert answer.count(b"HTTP/1.1") == (when == "with the first"), answer
+    assert received == {"a.example": [forwarded], "b.example": []}
+    drovel.wait_until_idle()
+    assert "Client sent more after its request to a.example; it is not passed on" in drovel.log()
