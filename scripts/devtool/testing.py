@@ -27,7 +27,7 @@ def _test(arguments):
 
 
 def _bench(arguments):
-    prepare("test", "package")
+    prepare("test", "package", "bench")
     if not arguments.no_build:
         build("windows", "all", "checks", "benchmarks")
         build("native", "all", "benchmarks")

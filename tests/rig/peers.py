@@ -24,11 +24,12 @@ class Peer:
         return self.process.output()
 
 
-def shadowsocks_server(world, address="203.0.113.20", port=8388, cipher=CIPHERS[0], password=PASSWORD, verbose=True):
-    """ss-server, for TCP and UDP."""
+def shadowsocks_server(world, address="203.0.113.20", port=8388, cipher=CIPHERS[0], password=PASSWORD, verbose=True,
+                       no_delay=False):
+    """ss-server, for TCP and UDP. `no_delay` has it send what it has at once, without Nagle's algorithm."""
     world.internet.add_address(address)
     process = world.internet.spawn("ss-server", "-s", address, "-p", port, "-m", cipher, "-k", password, "-u",
-                                   *["-v"] * verbose, port=port)
+                                   *["-v"] * verbose, *["--no-delay"] * no_delay, port=port)
     with world.internet.entered():
         wait_for_port(port, "udp")
     return Peer(address, port, f"shadowsocks://{cipher}:{password}@{address}:{port}/", process)

@@ -8,27 +8,13 @@ import time
 import pytest
 
 from rig.drovel import connect, read_until_closed, service, socks5
-from rig.servers import TcpServer, payload, read_exactly, read_head
+from rig.servers import TcpServer, kept_alive_server, payload, read_exactly, read_head
 
 ORIGIN = "203.0.113.11"
 REQUESTS = 30
 # More than one read of the relay, and a little more than one Shadowsocks chunk or TLS record.
 LARGE = 17_000
 SMALL = 2_000
-
-
-def kept_alive_server(world, port):
-    """Answers each request on a connection at once, in one write, with as many bytes as its path names."""
-    def serve(connection):
-        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        while True:
-            head = read_head(connection)
-            lengths = [int(line.split(":")[1]) for line in head if line.lower().startswith("content-length:")]
-            read_exactly(connection, sum(lengths))
-            size = int(head[0].split()[1].strip("/"))
-            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % size + payload(size))
-
-    return TcpServer(world, ORIGIN, port, serve)
 
 
 def open_road(road, port):
@@ -74,7 +60,7 @@ def median_exchange(connection, case):
 
 @pytest.mark.parametrize("road", ["socks5", "connect"])
 def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, road):
-    kept_alive_server(world, 80)
+    kept_alive_server(world, ORIGIN, 80, lambda path: (b"application/octet-stream", payload(int(path.strip("/")))))
     drovel.start(service(), options=["-v"])
     cost = {}
     for case in ["large answer", "small answer", "body in a second write", "body with the head"]:
