@@ -11,7 +11,7 @@ from rig import peers
 from rig.certificates import Authority
 from rig.chromium import Chromium
 from rig.drovel import Drovel, connect, service, socks5
-from rig.servers import kept_alive_server, payload, read_exactly, read_head
+from rig.servers import TcpServer, kept_alive_server, payload, read_exactly, read_head, splice
 
 ORIGIN = "203.0.113.11"
 ROUNDS = 15
@@ -57,21 +57,57 @@ def web_server(world):
     world.internet.spawn("nginx", "-c", folder / "nginx.conf", "-p", folder, port=80)
 
 
+HTTPS_UPSTREAM = ("203.0.113.22", 443)
+
+
+def https_upstream(world, authority):
+    """An HTTPS proxy that sends what it has at once. The rig's other, tinyproxy behind stunnel, makes its own
+    clients wait 40 ms for their acknowledgements, with drovel or without."""
+    def tunnel(connection):
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        target = read_head(connection)[0].split()[1].rpartition(":")
+        onwards = socket.create_connection((target[0], int(target[2])), timeout=60)
+        onwards.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        connection.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        splice(connection, onwards)
+
+    TcpServer(world, *HTTPS_UPSTREAM, tunnel, authority.server("sirrow.example"))
+    world.add_name("sirrow.example", HTTPS_UPSTREAM[0])
+    return (f"https://{HTTPS_UPSTREAM[0]}:{HTTPS_UPSTREAM[1]}/?sni_hostname=sirrow.example"
+            f"&embedded_cert={peers.embedded(authority)}")
+
+
 def start_drovels(world):
+    """One of each build, with a service for each upstream. A Shadowsocks server must send at once, as its option
+    --no-delay has it, or every client of it waits for its own acknowledgements."""
     authority = Authority(world.folder)
-    remotes = ["direct://", peers.shadowsocks_server(world, verbose=False, no_delay=True).uri, peers.sirrow_server(world, authority).uri]
+    remotes = ["direct://", peers.shadowsocks_server(world, verbose=False, no_delay=True).uri,
+               https_upstream(world, authority)]
     for build, port in BUILD_PORTS.items():
         drovel = Drovel(world, build)
         blocks = [service(remote, name=f"road{index}", port=port + index) for index, remote in enumerate(remotes)]
         drovel.spawn("-c", drovel.configure(*blocks)).wait_for_output("drovel started")
+    return authority
 
 
-def open_road(road, port):
-    """A connection to the origin's port 80, and whether each request needs a connection of its own."""
+def through_the_https_upstream(authority):
+    """The HTTPS upstream, spoken to without drovel."""
+    raw = socket.create_connection(HTTPS_UPSTREAM, timeout=60)
+    raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    connection = authority.client_context().wrap_socket(raw, server_hostname="sirrow.example")
+    connection.sendall(f"CONNECT {ORIGIN}:80 HTTP/1.1\r\n\r\n".encode())
+    read_head(connection)
+    return connection
+
+
+def open_road(road, port, authority=None):
+    """A connection to the origin's port 80."""
     if road == "no proxy":
         connection = socket.create_connection((ORIGIN, 80), timeout=60)
         connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         return connection
+    if road == "the HTTPS upstream without drovel":
+        return through_the_https_upstream(authority)
     if road.startswith("SOCKS5"):
         return socks5(ORIGIN, 80, proxy_port=port)
     connection = connect(port)
@@ -100,7 +136,7 @@ def exchange(connection, writes, size):
     read_exactly(connection, size)
 
 
-def seconds_per_request(road, case, port):
+def seconds_per_request(road, case, port, authority):
     writes, size = request(road, case)
     start = time.perf_counter()
     if road in ("HTTP proxy", "no proxy, a connection each"):
@@ -108,7 +144,7 @@ def seconds_per_request(road, case, port):
             with open_road("no proxy" if road.startswith("no proxy") else road, port) as connection:
                 exchange(connection, writes, size)
     else:
-        with open_road(road, port) as connection:
+        with open_road(road, port, authority) as connection:
             for _ in range(REQUESTS):
                 exchange(connection, writes, size)
     return (time.perf_counter() - start) / REQUESTS
@@ -118,8 +154,8 @@ def seconds_per_request(road, case, port):
 def bench_kept_alive_requests_on_each_road(world, case):
     """17 KB answers, or requests whose body follows their head in a second write, one after another."""
     kept_alive_server(world, ORIGIN, 80, answer)
-    start_drovels(world)
-    roads = {("no proxy", 0): "", ("no proxy, a connection each", 0): ""}
+    authority = start_drovels(world)
+    roads = {("no proxy", 0): "", ("no proxy, a connection each", 0): "", ("the HTTPS upstream without drovel", 0): ""}
     for build, port in BUILD_PORTS.items():
         for upstream, offset in UPSTREAMS.items():
             for kind in ("SOCKS5", "HTTP CONNECT") if upstream else ("SOCKS5", "HTTP CONNECT", "HTTP proxy"):
@@ -127,22 +163,26 @@ def bench_kept_alive_requests_on_each_road(world, case):
     times = {road: [] for road in roads}
     for _ in range(ROUNDS):
         for road, port in roads:
-            times[(road, port)].append(seconds_per_request(road, case, port))
+            times[(road, port)].append(seconds_per_request(road, case, port, authority))
 
-    direct = {road: statistics.median(times[(road, 0)]) for road in ("no proxy", "no proxy, a connection each")}
+    direct = {road: statistics.median(times[(road, 0)]) for road, port in roads if port == 0}
     print(f"\n{case}, median ms a request: no proxy {direct['no proxy'] * 1000:.2f} kept alive, "
-          f"{direct['no proxy, a connection each'] * 1000:.2f} with a connection each")
+          f"{direct['no proxy, a connection each'] * 1000:.2f} with a connection each; the HTTPS upstream without "
+          f"drovel {direct['the HTTPS upstream without drovel'] * 1000:.2f}")
     worst = 0
     for (road, port), build in roads.items():
         if not build:
             continue
-        baseline = direct["no proxy, a connection each" if road == "HTTP proxy" else "no proxy"]
         median = statistics.median(times[(road, port)])
-        print(f"  {build:8} {road:40} {median * 1000:7.2f} ms, {median / baseline:5.2f} times no proxy")
-        if build == "native" and "HTTPS" not in road:
-            worst = max(worst, median / baseline)
-    # A wait for a delayed acknowledgement costs 40 ms or more, fifty times what a request takes here. The HTTPS
-    # upstream of the rig waits so by itself: tinyproxy and stunnel write as Nagle's algorithm has them.
+        # Through an upstream, against that upstream spoken to without drovel as well.
+        baselines = ["no proxy, a connection each" if road == "HTTP proxy" else "no proxy"]
+        baselines += ["the HTTPS upstream without drovel"] if "HTTPS" in road else []
+        ratios = [median / direct[baseline] for baseline in baselines]
+        print(f"  {build:8} {road:40} {median * 1000:5.2f} ms, "
+              + ", ".join(f"{ratio:.2f} times {baseline}" for ratio, baseline in zip(ratios, baselines)))
+        if build == "native":
+            worst = max(worst, ratios[-1])
+    # A wait for a delayed acknowledgement costs 40 ms or more, fifty times what a request takes here.
     assert worst < 3
 
 
