@@ -30,10 +30,10 @@ RequestBody::RequestBody(const HeaderList& headers) {
 }
 
 size_t RequestBody::take(std::string_view bytes) {
+    if (state_ == State::until_close) return bytes.size();
     size_t taken = 0;
     while (taken < bytes.size() && state_ != State::ended) {
         const std::string_view rest = bytes.substr(taken);
-        if (state_ == State::until_close) return bytes.size();
         if (state_ == State::length || state_ == State::chunk_data) {
             const size_t part = static_cast<size_t>(std::min<uint64_t>(remaining_, rest.size()));
             taken += part;

@@ -97,12 +97,13 @@ FIRST_REQUESTS = {
 }
 
 
-@pytest.mark.parametrize("first", FIRST_REQUESTS)
-@pytest.mark.parametrize("when", ["after the answer", "with the first"])
-def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(world, drovel, first, when):
+@pytest.fixture
+def origins(world):
+    """a.example and b.example, which keep every connection alive whatever their clients ask, and answer with their
+    names. The requests that each received are in the result."""
     received = {"a.example": [], "b.example": []}
 
-    def origin_that_keeps_connections_alive(name):
+    def keep_alive(name):
         def serve(connection):
             while True:
                 received[name].append(read_request(connection))
@@ -113,7 +114,13 @@ def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(
 
     for name, address in [("a.example", "203.0.113.11"), ("b.example", "203.0.113.12")]:
         world.add_name(name, address)
-        TcpServer(world, address, 80, origin_that_keeps_connections_alive(name))
+        TcpServer(world, address, 80, keep_alive(name))
+    return received
+
+
+@pytest.mark.parametrize("first", FIRST_REQUESTS)
+@pytest.mark.parametrize("when", ["after the answer", "with the first"])
+def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(drovel, origins, first, when):
     drovel.start(service())
     request, forwarded = FIRST_REQUESTS[first]
     second = b"GET http://b.example/page HTTP/1.1\r\nHost: b.example\r\nCookie: b\r\n\r\n"
@@ -128,6 +135,13 @@ def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(
         answer = read_until_closed(client)
     assert answer.endswith(b"\r\n\r\na.example") == (when == "with the first"), answer
     assert answer.count(b"HTTP/1.1") == (when == "with the first"), answer
-    assert received == {"a.example": [forwarded], "b.example": []}
+    assert origins == {"a.example": [forwarded], "b.example": []}
     drovel.wait_until_idle()
     assert "Client sent more after its request to a.example; it is not passed on" in drovel.log()
+
+
+def test_a_client_that_reuses_its_proxy_connection_gets_each_answer_from_its_own_server(drovel, origins, curl):
+    drovel.start(service())
+    # curl keeps the connection for the second URL, and asks again on a new one when it ends unanswered.
+    assert curl("--proxy", "http://127.0.0.1:16005", "http://a.example/1", "http://b.example/2") == b"a.exampleb.example"
+    assert [len(requests) for requests in origins.values()] == [1, 1]
