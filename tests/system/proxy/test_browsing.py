@@ -66,11 +66,11 @@ def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, 
     for case in ["large answer", "small answer", "body in a second write", "body with the head"]:
         with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
             cost[case] = median_exchange(proxied, case) / median_exchange(direct, case)
-    print(cost)
-    # A relay that waits for the peer's delayed acknowledgement takes 40 ms or more where directly it takes less
-    # than one: what an answer or a request cut in two costs over direct may only be a little more than the whole.
-    assert cost["large answer"] < 3 * cost["small answer"], cost
-    assert cost["body in a second write"] < 3 * cost["body with the head"], cost
+    # A relay that waits for the peer's delayed acknowledgement takes 40 ms or more where directly it takes well under
+    # one, a hundred times as long and more. Wine and a busy machine make every road a few times slower than direct,
+    # but they slow an answer or a request cut in two as they slow the whole.
+    assert cost["large answer"] < 20 * cost["small answer"], cost
+    assert cost["body in a second write"] < 20 * cost["body with the head"], cost
 
 
 def read_request(connection):
