@@ -64,14 +64,15 @@ void send_connect_established(proxy_session& session) {
     session.set(CONNECT_REPLY_SENT);
 }
 
-void send_request_to_origin(proxy_session& session) {
+// The head as the origin gets it.
+std::string request_to_origin(proxy_session& session) {
     RequestHead& head = session.head;
     if (auto target = origin_form(head.target)) {
         log_yap(&session, "Rewriting HTTP method header '%s'", mask_user_information(head.request_line()).c_str());
         head.target = std::move(*target);
         log_yap(&session, "New HTTP method header is '%s'", head.request_line().c_str());
     }
-    send_to_server(session, head_lines(&session, head, "Relaying header") + "\r\n");
+    return head_lines(&session, head, "Relaying header") + "\r\n";
 }
 
 }  // namespace
@@ -89,13 +90,19 @@ void http_proxy_read_request(proxy_session& session) {
     if (session.head.is_connect()) session.set(RAW_TUNNEL);
     log_verbose(&session, "HTTP request for %s:%d", session.head.host.c_str(), session.head.port);
     if (!set_destination(session, session.head.host, session.head.port)) return proxy_session_stop(session);
+    if (!session.has(RAW_TUNNEL)) session.request_body = RequestBody(session.head.headers);
     disable_client_data_flow(session);
     route_session(session);
 }
 
+// The head goes out with as much of the body as has come: one write, which need not wait for the origin's
+// acknowledgement of another.
 void http_forward_direct(proxy_session& session) {
-    session.has(RAW_TUNNEL) ? send_connect_established(session) : send_request_to_origin(session);
-    start_relaying(session);
+    if (session.has(RAW_TUNNEL)) {
+        send_connect_established(session);
+        return start_relaying(session);
+    }
+    start_relaying(session, request_to_origin(session));
 }
 
 }  // namespace drovel

@@ -24,18 +24,19 @@ void add_anti_tls_detection_padding(std::string& request) {
     log_yap(nullptr, "Added %d anti-TLS-detection-padding chunks", count);
 }
 
-bool send_head(proxy_session& session, std::string lines, std::string_view method, std::string_view uri) {
+// With the proxy's authorization. Nothing when it cannot be made, and the session has ended.
+std::optional<std::string> upstream_head(proxy_session& session, std::string lines, std::string_view method,
+                                         std::string_view uri) {
     compound_remote& remote = *session.route;
     const auto authorization = proxy_authorization_line(remote, method, uri);
     if (!authorization) {
         remote.auth_challenge.reset();
         remote.digest_nonce_count = 0;
         proxy_session_fail(session, "Failed to create auth string");
-        return false;
+        return std::nullopt;
     }
     if (remote.options.cp_tls_padding && session.has(RAW_TUNNEL)) add_anti_tls_detection_padding(lines);
-    send_to_server(session, lines + *authorization + "\r\n");
-    return true;
+    return lines + *authorization + "\r\n";
 }
 
 std::optional<std::string> find_challenge(const proxy_session& session, const Head& reply) {
@@ -116,16 +117,23 @@ void await_reply(proxy_session& session) {
 
 void send_upstream_connect(proxy_session& session) {
     const std::string target = bracketed(session.dest_host) + ":" + std::to_string(session.dest_port);
-    if (send_head(session, "CONNECT " + target + " HTTP/1.1\r\nHost:" + target + "\r\n", "CONNECT", target)) {
+    if (const auto head =
+            upstream_head(session, "CONNECT " + target + " HTTP/1.1\r\nHost:" + target + "\r\n", "CONNECT", target)) {
+        send_to_server(session, *head);
         await_reply(session);
     }
 }
 
 // A body cannot be sent twice, so the reply to a request with one goes to the client whatever it says.
+// The head leaves in one write with what has come of the body.
 void http_forward_to_upstream(proxy_session& session) {
     const RequestHead& head = session.head;
-    if (!send_head(session, head_lines(&session, head, "Forwarding header"), head.method, head.target)) return;
-    head.has_body() && !session.has(RAW_TUNNEL) ? start_relaying(session) : await_reply(session);
+    const auto lines =
+        upstream_head(session, head_lines(&session, head, "Forwarding header"), head.method, head.target);
+    if (!lines) return;
+    if (head.has_body() && !session.has(RAW_TUNNEL)) return start_relaying(session, *lines);
+    send_to_server(session, *lines);
+    await_reply(session);
 }
 
 }  // namespace

@@ -90,13 +90,36 @@ void on_drained(proxy_session& session, const Side& side) {
     end_check(session);
 }
 
+void pass_end_on(proxy_session& session, const Side& side);
+
+// A session carries one plain HTTP request to the origin that it names. What its client sends after the request is
+// dropped, and the origin is told that nothing more comes, so that it ends the connection once it has answered.
+void end_http_request(proxy_session& session) {
+    session.set(CLIENT_SENT_MORE);
+    log_intermediate(&session, "Client sent more after its request to %s; it is not passed on",
+                     session.dest_host.c_str());
+    pass_end_on(session, kClient);
+    end_check(session);
+}
+
 // Bytes for a side that can no longer read are still taken and dropped: refusing them would reset their
-// sender, which may not have received everything yet.
-void client_read_cb(proxy_session& session) {
+// sender, which may not have received everything yet. `before` goes out in the same write as the client's bytes.
+void relay_client_input(proxy_session& session, std::string_view before) {
     Buffer& input = session.client->input();
     const size_t size = session.type == ServiceType::dns ? size_of_whole_dns_frames(input.view()) : input.size();
-    if (!session.has(SERVER_STOPPED_READING)) send_to_server(session, input.view().substr(0, size));
+    const std::string_view bytes = input.view().substr(0, size);
+    const bool is_http_request = session.serves_http() && !session.has(RAW_TUNNEL);
+    const size_t part = is_http_request ? session.request_body.take(bytes) : size;
+    if (!session.has(SERVER_STOPPED_READING)) {
+        before.empty() ? send_to_server(session, bytes.substr(0, part))
+                       : send_to_server(session, std::string(before).append(bytes.substr(0, part)));
+    }
     input.consume(size);
+    if (part < size && !session.has(CLIENT_SENT_MORE)) end_http_request(session);
+}
+
+void client_read_cb(proxy_session& session) {
+    relay_client_input(session, {});
 }
 
 void server_read_cb(proxy_session& session) {
@@ -142,9 +165,9 @@ void on_end(proxy_session& session, const Side& side, StreamEvent event) {
     }
 }
 
-void enable_client_data_flow(proxy_session& session) {
+void enable_client_data_flow(proxy_session& session, std::string_view before) {
     log_yap(&session, "Enabling client data flow");
-    client_read_cb(session);
+    relay_client_input(session, before);
     session.client->set_watermark(session.type == ServiceType::dns ? kLargestDnsFrame : kRelayWatermark);
 }
 
@@ -181,11 +204,11 @@ void disable_client_data_flow(proxy_session& session) {
     if (!session.has(CLIENT_ENDED_EARLY)) session.client->clear_timeout();
 }
 
-void start_relaying(proxy_session& session) {
+void start_relaying(proxy_session& session, std::string_view first) {
     session.relay_state = RelayState::relaying;
     session.head = {};
     install_relay_handlers(session);
-    enable_client_data_flow(session);
+    enable_client_data_flow(session, first);
     server_read_cb(session);
     session.server->set_watermark(kRelayWatermark);
     if (session.has(CLIENT_ENDED_EARLY)) pass_end_on(session, kClient);

@@ -12,8 +12,9 @@ void server_event_cb(proxy_session& session, StreamEvent event);
 // The client's request is read: what else it sends waits until relaying starts.
 void disable_client_data_flow(proxy_session& session);
 
-// Relays from now on, beginning with what the two sides have sent so far.
-void start_relaying(proxy_session& session);
+// Relays from now on, beginning with what the two sides have sent so far. `first` goes to the server in one write
+// with what the client has sent: a request's head and body that come together leave together.
+void start_relaying(proxy_session& session, std::string_view first = {});
 
 // Counted and flow-controlled writes. A Shadowsocks server is told the destination with the first.
 void send_to_server(proxy_session& session, std::string_view bytes);

@@ -66,6 +66,9 @@ proxy_session& proxy_session_create(service& service) {
 
 bool proxy_session_attach_client(proxy_session& session, Socket socket, const SocketAddress& address) {
     session.client_addr = address;
+    // The relay writes what it reads at once. Held back for the client's delayed acknowledgement, the tail of every
+    // answer longer than one read would wait up to 200 ms on a kept-alive connection.
+    set_tcp_nodelay(socket);
     session.client = Stream::create(std::move(socket), kHandshakeWatermark);
     const auto& tls = session.service->tls_server_context;
     return !tls || tls_server_stream_create(*session.client, *tls);

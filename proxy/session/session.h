@@ -5,6 +5,7 @@
 
 #include "proxy/base/log.h"
 #include "proxy/config/service.h"
+#include "proxy/http/body.h"
 #include "proxy/http/head.h"
 #include "proxy/net/stream.h"
 
@@ -35,6 +36,7 @@ enum SessionFlag : uint32_t {
     CLIENT_WRITE_SHUT = 1 << 10,  // the server's end has been passed on to the client
     SERVER_WRITE_SHUT = 1 << 11,
     STOPPING = 1 << 12,
+    CLIENT_SENT_MORE = 1 << 13,  // than its plain HTTP request
 };
 
 struct proxy_session : LogContext, Pooled<session_pool> {
@@ -61,6 +63,7 @@ struct proxy_session : LogContext, Pooled<session_pool> {
 
     // The state of the front ends and the upstream protocols. Dropping one cancels its work.
     RequestHead head;
+    RequestBody request_body;  // of a plain HTTP request
     int auth_attempts = 0;
     int socks_state = 0;  // the version of the client's request
     std::unique_ptr<Timer> socks_timer;

@@ -33,7 +33,7 @@ def _test(arguments):
 
 
 def _bench(arguments):
-    prepare("test", "package")
+    prepare("test", "package", "bench")
     if not arguments.no_build:
         build("windows", "all", "checks", "benchmarks", verbose=arguments.verbose)
         build("native", "all", "benchmarks", verbose=arguments.verbose)

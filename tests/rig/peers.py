@@ -25,12 +25,13 @@ class Peer:
 
 
 def shadowsocks_server(world, address="203.0.113.20", port=8388, cipher=CIPHERS[0], password=PASSWORD, verbose=True,
-                       own_exit=False):
+                       own_exit=False, no_delay=False):
     """ss-server, for TCP and UDP. With `own_exit` what it fetches comes from its `address`, which then must be of the
-    family of every destination."""
+    family of every destination. `no_delay` has it send what it has at once, without Nagle's algorithm."""
     world.internet.add_address(address)
     process = world.internet.spawn("ss-server", "-s", address, "-p", port, "-m", cipher, "-k", password, "-u",
-                                   *["-v"] * verbose, *["-b", address] * own_exit, port=port)
+                                   *["-v"] * verbose, *["-b", address] * own_exit, *["--no-delay"] * no_delay,
+                                   port=port)
     with world.internet.entered():
         wait_for_port(port, "udp")
     return Peer(address, port, f"shadowsocks://{cipher}:{password}@{address}:{port}/", process)

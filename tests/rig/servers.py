@@ -101,6 +101,27 @@ def echo_server(world, address, port):
     return TcpServer(world, address, port, echo)
 
 
+def kept_alive_server(world, address, port, answer):
+    """An HTTP/1.1 origin that answers each request on a connection at once, in one write, until the client asks it
+    to close. `answer(path)` gives the content type and the body."""
+    def serve(connection):
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        reader = connection.makefile("rb")
+        while line := reader.readline():
+            head = [line]
+            while (header := reader.readline()).strip():
+                head.append(header.lower())
+            reader.read(sum(int(header.split(b":")[1]) for header in head if header.startswith(b"content-length:")))
+            closing = b"connection: close\r\n" in head
+            kind, body = answer(line.split()[1].decode())
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %d\r\n%s\r\n"
+                               % (kind, len(body), b"Connection: close\r\n" if closing else b"") + body)
+            if closing:
+                return
+
+    return TcpServer(world, address, port, serve)
+
+
 class UdpServer:
     """Answers each datagram with `answer(datagram)`, unless that is None. `clients` holds the senders' addresses."""
 

@@ -4,6 +4,7 @@
 #include "proxy/base/parsing.h"
 #include "proxy/dns/doh.h"
 #include "proxy/dns/message.h"
+#include "proxy/http/body.h"
 #include "proxy/http/credentials.h"
 #include "proxy/socks/sniffer.h"
 #include "proxy/tls/verification.h"
@@ -50,6 +51,35 @@ TEST(RequestHead, FindsItsDestination) {
         EXPECT_EQ(request ? request->host + " " + std::to_string(request->port) : "none", destination) << text;
     }
     EXPECT_FALSE(prepare_request(nullptr, *parse_head("GET http://a/ HTTP/1.0\n\n"))->headers.has("Connection:"));
+}
+
+// What follows a request's body is the next request, whether the bytes come at once or one at a time. Where the
+// head does not tell, all passes; after a broken body, nothing.
+TEST(RequestBody, EndsWhereItsHeadSays) {
+    const std::string next = "GET http://b.example/ HTTP/1.1\r\nHost: b.example\r\n\r\n";
+    constexpr bool kAll = true;
+    for (const auto& [headers, body, all] : {
+             std::tuple{"", "", false},
+             {"Content-Length: 0\n", "", false},
+             {"Content-Length: 4\n", "body", false},
+             {"Transfer-Encoding: chunked\n", "4\r\nbody\r\n0\r\n\r\n", false},
+             {"transfer-encoding: gzip, CHUNKED\n", "A;n=1\r\n0123456789\r\n1\n\n\n0\r\nTrailer: t\r\n\r\n", false},
+             {"Transfer-Encoding: chunked\n", "Z\r\n", false},
+             {"Transfer-Encoding: chunked\n", "4\r\nbodyX\r\n", false},
+             {"Transfer-Encoding: gzip\n", "", kAll},
+             {"Content-Length: 4x\n", "", kAll},
+         }) {
+        const auto head = parse_head(std::string("POST / HTTP/1.1\n") + headers + "\n");
+        const std::string bytes = body + next;
+        const size_t expected = all ? bytes.size() : std::string_view(body).size();
+        RequestBody whole(head->headers);
+        EXPECT_EQ(whole.take(bytes), expected) << headers << body;
+        RequestBody pieces(head->headers);
+        size_t taken = 0;
+        for (const char byte : bytes) taken += pieces.take(std::string_view(&byte, 1));
+        EXPECT_EQ(taken, expected) << headers << body;
+        EXPECT_EQ(pieces.has_ended(), !all) << headers << body;
+    }
 }
 
 TEST(CertificateName, MatchesOneLabelWithAWildcard) {

@@ -1,0 +1,147 @@
+"""What a browser sees through the proxy: kept-alive connections that are as quick as without it, and requests that
+reach only the host they name."""
+
+import socket
+import statistics
+import time
+
+import pytest
+
+from rig.drovel import connect, read_until_closed, service, socks5
+from rig.servers import TcpServer, kept_alive_server, payload, read_exactly, read_head
+
+ORIGIN = "203.0.113.11"
+REQUESTS = 30
+# More than one read of the relay, and a little more than one Shadowsocks chunk or TLS record.
+LARGE = 17_000
+SMALL = 2_000
+
+
+def open_road(road, port):
+    if road == "direct":
+        connection = socket.create_connection((ORIGIN, port), timeout=60)
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        return connection
+    if road == "socks5":
+        return socks5(ORIGIN, port)
+    connection = connect()
+    connection.sendall(f"CONNECT {ORIGIN}:{port} HTTP/1.1\r\n\r\n".encode())
+    assert read_head(connection) == ["HTTP/1.1 200 Connection EsTaBlisHed"]
+    return connection
+
+
+def writes_of(case):
+    """The request as the client writes it, and the size of its answer."""
+    upload = b"u" * 3000
+    head = b"POST /%d HTTP/1.1\r\nHost: origin\r\nContent-Length: %d\r\n\r\n"
+    return {
+        "large answer": ([b"GET /%d HTTP/1.1\r\nHost: origin\r\n\r\n" % LARGE], LARGE),
+        "small answer": ([b"GET /%d HTTP/1.1\r\nHost: origin\r\n\r\n" % SMALL], SMALL),
+        "body in a second write": ([head % (SMALL, len(upload)), upload], SMALL),
+        "body with the head": ([head % (SMALL, len(upload)) + upload], SMALL),
+    }[case]
+
+
+def median_exchange(connection, case):
+    """Seconds from a request's first write to the last byte of its answer, on one kept-alive connection."""
+    writes, size = writes_of(case)
+    durations = []
+    for _ in range(REQUESTS):
+        start = time.perf_counter()
+        for index, piece in enumerate(writes):
+            if index:
+                time.sleep(0.001)  # so that the proxy reads the pieces apart
+            connection.sendall(piece)
+        read_head(connection)
+        read_exactly(connection, size)
+        durations.append(time.perf_counter() - start)
+    return statistics.median(durations)
+
+
+@pytest.mark.parametrize("road", ["socks5", "connect"])
+def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, road):
+    kept_alive_server(world, ORIGIN, 80, lambda path: (b"application/octet-stream", payload(int(path.strip("/")))))
+    drovel.start(service(), options=["-v"])
+    cost = {}
+    for case in ["large answer", "small answer", "body in a second write", "body with the head"]:
+        with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
+            cost[case] = median_exchange(proxied, case) / median_exchange(direct, case)
+    # A relay that waits for the peer's delayed acknowledgement takes 40 ms or more where directly it takes well under
+    # one, a hundred times as long and more. Wine and a busy machine make every road a few times slower than direct,
+    # but they slow an answer or a request cut in two as they slow the whole.
+    assert cost["large answer"] < 20 * cost["small answer"], cost
+    assert cost["body in a second write"] < 20 * cost["body with the head"], cost
+
+
+def read_request(connection):
+    """A request's head and its body, by length or in chunks, as they came."""
+    head = read_head(connection)
+    request = "\r\n".join(head).encode() + b"\r\n\r\n"
+    lengths = [int(line.split(":")[1]) for line in head if line.lower().startswith("content-length:")]
+    if not any(line.lower().startswith("transfer-encoding:") for line in head):
+        return request + read_exactly(connection, sum(lengths))
+    while not request.endswith(b"\r\n0\r\n\r\n"):
+        request += read_exactly(connection, 1)
+    return request
+
+
+FIRST_REQUESTS = {
+    "without a body": (b"GET http://a.example/page HTTP/1.1\r\nHost: a.example\r\nCookie: a\r\n\r\n",
+                       b"GET /page HTTP/1.1\r\nHost: a.example\r\nCookie: a\r\nConnection: close\r\n\r\n"),
+    "with a length": (b"POST http://a.example/form HTTP/1.1\r\nHost: a.example\r\nContent-Length: 4\r\n\r\nbody",
+                      b"POST /form HTTP/1.1\r\nHost: a.example\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody"),
+    "in chunks": (b"POST http://a.example/form HTTP/1.1\r\nHost: a.example\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  b"4\r\nbody\r\n0\r\n\r\n",
+                  b"POST /form HTTP/1.1\r\nHost: a.example\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                  b"4\r\nbody\r\n0\r\n\r\n"),
+}
+
+
+@pytest.fixture
+def origins(world):
+    """a.example and b.example, which keep every connection alive whatever their clients ask, and answer with their
+    names. The requests that each received are in the result."""
+    received = {"a.example": [], "b.example": []}
+
+    def keep_alive(name):
+        def serve(connection):
+            while True:
+                received[name].append(read_request(connection))
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: keep-alive\r\n\r\n"
+                                   + name.encode())
+
+        return serve
+
+    for name, address in [("a.example", "203.0.113.11"), ("b.example", "203.0.113.12")]:
+        world.add_name(name, address)
+        TcpServer(world, address, 80, keep_alive(name))
+    return received
+
+
+@pytest.mark.parametrize("first", FIRST_REQUESTS)
+@pytest.mark.parametrize("when", ["after the answer", "with the first"])
+def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(drovel, origins, first, when):
+    drovel.start(service())
+    request, forwarded = FIRST_REQUESTS[first]
+    second = b"GET http://b.example/page HTTP/1.1\r\nHost: b.example\r\nCookie: b\r\n\r\n"
+    with connect() as client:
+        if when == "after the answer":
+            client.sendall(request)
+            assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
+            client.sendall(second)
+        else:
+            client.sendall(request + second)
+        # The first request's answer whole, and then the end of the connection: the second goes unanswered.
+        answer = read_until_closed(client)
+    assert answer.endswith(b"\r\n\r\na.example") == (when == "with the first"), answer
+    assert answer.count(b"HTTP/1.1") == (when == "with the first"), answer
+    assert origins == {"a.example": [forwarded], "b.example": []}
+    drovel.wait_until_idle()
+    assert "Client sent more after its request to a.example; it is not passed on" in drovel.log()
+
+
+def test_a_client_that_reuses_its_proxy_connection_gets_each_answer_from_its_own_server(drovel, origins, curl):
+    drovel.start(service())
+    # curl keeps the connection for the second URL, and asks again on a new one when it ends unanswered.
+    assert curl("--proxy", "http://127.0.0.1:16005", "http://a.example/1", "http://b.example/2") == b"a.exampleb.example"
+    assert [len(requests) for requests in origins.values()] == [1, 1]
