@@ -104,7 +104,10 @@ def test_the_owner_ends_its_start_whatever_other_sessions_wait_for(scripted):
     assert owner.status(Command.CANCEL_START, name) == Status.OK
     assert owner.reply(waiting).status == Status.ERROR, "the start has ended"
     assert owner.ok(Command.EXIT) is not None
-    assert "cannot start a worker" not in scripted.log()
+    # The other sessions share what the owner's places leave, so some of their requests find no worker; the owner's
+    # always find one.
+    refused = [line for line in scripted.log().splitlines() if "cannot start a worker" in line]
+    assert refused and all("for GET_LOG" in line for line in refused)
 
 
 def test_stopping_the_service_does_not_wait_out_a_running_start(scripted):
