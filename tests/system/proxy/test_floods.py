@@ -9,8 +9,8 @@ import time
 
 import pytest
 
-from rig.drovel import Drovel, connect, fetch, read_socks_address, read_until_closed, service, socks_address
-from rig.servers import UdpServer, read_exactly
+from rig.drovel import Association, Drovel, connect, fetch, read_until_closed, service, socks_address
+from rig.servers import UdpServer
 from rig.world import CLIENT_IPV4
 
 DNS_PORT = 16053
@@ -73,21 +73,9 @@ def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
     assert fetch(web.address) == CLIENT_IPV4.encode()
     print(f"served {time.monotonic() - closed:.2f} s after the idle tunnels closed")
     ended = re.search(r"The listener for service 'proxy' accepts again, after (\d+) failed accept", drovel.log())
-    assert ended and int(ended[1]) >= 1
+    assert ended and 1 <= int(ended[1]) < 1000  # a few a second while resting; a busy loop fails millions of times
     drovel.wait_until_idle()
     drovel.stop()
-
-
-class Association:
-    def __init__(self):
-        self.control = connect()
-        self.control.sendall(b"\5\1\0\5\3\0" + socks_address("0.0.0.0", 0))
-        assert read_exactly(self.control, 5) == b"\5\0\5\0\0"
-        self.relay = read_socks_address(self.control)
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-
-    def send_garbage(self):
-        self.socket.sendto(b"\0\0\0\7garbage", self.relay)
 
 
 def send_malformed_over_tcp():
@@ -101,7 +89,7 @@ def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel,
     drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL)
     if kind == "udp associate":
         association = Association()
-        send = association.send_garbage
+        send = lambda: association.socket.sendto(b"\0\0\0\7garbage", association.relay)  # noqa: E731
     elif kind == "dns over udp":
         datagrams = socket.socket(type=socket.SOCK_DGRAM)
         send = lambda: datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))  # noqa: E731
