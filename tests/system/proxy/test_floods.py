@@ -111,6 +111,19 @@ def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel,
     assert "left out before this one" in drovel.log()
 
 
+def test_an_association_that_a_stranger_ends_logs_why_while_peers_lines_are_thinned(world, drovel):
+    drovel.start(service(), options=PRODUCT_LEVEL)
+    association = Association()
+    for _ in range(40):  # its own garbage, few enough for the socket's buffer: the budget of peers' lines is spent
+        association.socket.sendto(b"\0\0\0\7garbage", association.relay)
+
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as stranger:
+        stranger.sendto(b"\0\0\0", association.relay)
+    assert association.control.recv(1) == b""
+    assert drovel.log().count("udp packet parse error: unknown atyp value '7'") < 40
+    assert "ERROR: Unexpected client source address for subsequent UDP packets" in drovel.log()
+
+
 class UdpQueries:
     most_descriptors = 400
 
