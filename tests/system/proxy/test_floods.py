@@ -163,7 +163,7 @@ class TcpQueries:
 
     @staticmethod
     def send(question):
-        with connect(DNS_PORT) as client:  # gone at once: drovel learns of that only once its server answers
+        with connect(DNS_PORT) as client:  # gone at once: drovel learns of that only once it reaches the server
             client.sendall(framed(question))
 
     def answer_from_now_on(self):
