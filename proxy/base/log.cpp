@@ -112,13 +112,12 @@ void log_error_verbose(const LogContext* context, const char* format, ...) {
     LOG_ARGUMENTS(LOG_VERBOSE, LOG_ERROR, context)
 }
 
+// The budget stays taken until the line is written, so that a line of the WinDivert worker's and one of the loop's
+// cannot pass each other: the count that a line gives is of the lines left out just before it.
 void log_about_peer(LogLevel level, const LogContext* context, const char* format, ...) {
     if (log_level < level) return;
-    std::optional<uint64_t> left_out;
-    {
-        const std::lock_guard lock(peer_lines_mutex);
-        left_out = peer_lines.admit(common::LineThinning::Clock::now());
-    }
+    const std::lock_guard lock(peer_lines_mutex);
+    const std::optional<uint64_t> left_out = peer_lines.admit(common::LineThinning::Clock::now());
     if (!left_out) return;
     const std::string tail =
         *left_out == 0

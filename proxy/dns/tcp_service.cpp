@@ -3,6 +3,7 @@
 #include "proxy/dns/doh.h"
 #include "proxy/dns/message.h"
 #include "proxy/dns/name_servers.h"
+#include "proxy/dns/relay_slot.h"
 #include "proxy/session/relay.h"
 #include "proxy/session/routing.h"
 #include "proxy/tls/stream.h"
@@ -13,6 +14,7 @@ namespace drovel {
 struct StoredDnsRequest : Pooled<dns_query_pool> {
     std::string bytes;                   // as they go to the name server
     std::optional<TlsSettings> doh_tls;  // for a server that is asked over HTTPS
+    RelaySlot<RelayKind::tcp> slot;
 };
 
 namespace {
@@ -98,9 +100,16 @@ void route_dns_query(proxy_session& session) {
     const auto query = dns_message_parse(bytes);
     if (!query) return proxy_session_refuse(session, "No domain name found in DNS query");
     const AclHit hit = acl_lookup(session.service->acl_tables, query->name(), {}, Transport::any);
-    if (!entry_is(hit.entry, AccessKind::drop)) return forward_query(session, query->name(), bytes);
-    log_dropped_name(session, query->name(), hit);
-    answer_and_stop(session, dns_reply_build(*query, kDnsNoSuchDomain));
+    if (entry_is(hit.entry, AccessKind::drop)) {
+        log_dropped_name(session, query->name(), hit);
+        return answer_and_stop(session, dns_reply_build(*query, kDnsNoSuchDomain));
+    }
+    if (!RelaySlot<RelayKind::tcp>::is_free()) {
+        log_about_peer(LOG_WARN, &session, "Too many DNS queries under way; answering %s with a server failure",
+                       query->name().c_str());
+        return answer_and_stop(session, dns_reply_build(*query, kDnsServerFailure));
+    }
+    forward_query(session, query->name(), bytes);
 }
 
 void dns_upstream_connected(proxy_session& session) {

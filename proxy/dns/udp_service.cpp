@@ -1,44 +1,15 @@
 #include "proxy/dns/udp_service.h"
 
 #include <optional>
-#include <utility>
 
 #include "proxy/dns/ares_query.h"
 #include "proxy/dns/message.h"
 #include "proxy/dns/name_servers.h"
-#include "proxy/platform/platform.h"
+#include "proxy/dns/relay_slot.h"
 #include "proxy/session/routing.h"
 #include "proxy/upstream/connection_pool.h"
 
 namespace drovel {
-namespace {
-
-// Each relay holds a socket or two until its name server answers or gives up, seconds later, so a flood of queries to
-// a silent server would otherwise take every socket and gigabytes. Beyond the bound a query is answered at once with
-// a server failure, which a client's resolver takes as a reason to try again or elsewhere.
-constexpr size_t kMostRelaysUnderWay = 256;
-
-class RelaySlot {
-public:
-    static bool is_free() { return under_way_ < kMostRelaysUnderWay; }
-
-    RelaySlot() { was_crowded_ |= ++under_way_ >= kMostRelaysUnderWay / 4; }
-    RelaySlot(const RelaySlot&) = delete;
-    RelaySlot& operator=(const RelaySlot&) = delete;
-
-    ~RelaySlot() {
-        if (--under_way_ != 0 || !std::exchange(was_crowded_, false)) return;
-        return_free_memory();  // the records of the burst are gone; the heap need not keep their pages
-    }
-
-private:
-    // The event loop's thread alone relays.
-    static inline size_t under_way_ = 0;
-    static inline bool was_crowded_ = false;
-};
-
-}  // namespace
-
 // One query. Every way through it ends the session, and with that the relay.
 class UdpDnsRelay : Pooled<dns_query_relay_pool> {
 public:
@@ -62,7 +33,7 @@ public:
             log_dropped_name(session_, name, match);
             return deny(*query);
         }
-        if (!RelaySlot::is_free()) {
+        if (!Slot::is_free()) {
             log_about_peer(LOG_WARN, &session_, "Too many DNS queries under way; answering %s with a server failure",
                            name.c_str());
             return answer_with(*query, kDnsServerFailure);
@@ -73,6 +44,7 @@ public:
     }
 
 private:
+    using Slot = RelaySlot<RelayKind::udp>;
     static constexpr std::chrono::seconds kTimeout{20};
 
     bool is_unwanted_discovery(const DnsQuestion& question) const {
@@ -143,7 +115,7 @@ private:
     proxy_session& session_;
     const Socket& socket_;
     std::string query_;
-    std::optional<RelaySlot> slot_;
+    std::optional<Slot> slot_;
     std::optional<resolv_query> direct_;
     StreamPtr stream_;
     Timer timer_{[this] { fail("Relayed DNS query timed out"); }};

@@ -89,8 +89,9 @@ bool PacketRewriter::rewrite_outbound(std::span<uint8_t> packet) {
     if (!headers) {
         const auto udp = Headers::find(parse_, packet, Transport::udp);
         if (!udp) return log_failure("Failed to parse diverted packet");
-        log_warn(nullptr, "Dropping UDP packet to %s:%d", padded_text(udp->destination().ip).c_str(),
-                 udp->destination().port);
+        // Any program on the computer decides how many of these it sends.
+        log_about_peer(LOG_WARN, nullptr, "Dropping UDP packet to %s:%d", padded_text(udp->destination().ip).c_str(),
+                       udp->destination().port);
         return false;
     }
     const SocketAddress destination = headers->destination();

@@ -71,12 +71,13 @@ void UdpAssociation::on_client_datagram(const Datagram& datagram) {
                   [this](int, const AddressList& addresses) { route_datagram(addresses); });
 }
 
-// After false the session has ended.
+// After false the session has ended. Its line is written whole, however many lines peers cause: the client's own
+// association ends here, and the datagram that ends it may well be a stranger's.
 bool UdpAssociation::check_source(const SocketAddress& sender) {
     if (!client_address_ && sender.ip == without_ipv4_mapping(session_.client_addr.ip)) client_address_ = sender;
     if (sender == client_address_) return true;
-    proxy_session_refuse(session_, "Unexpected client source address for %sUDP packets",
-                         client_address_ ? "subsequent " : "");
+    proxy_session_fail(session_, "Unexpected client source address for %sUDP packets",
+                       client_address_ ? "subsequent " : "");
     return false;
 }
 

@@ -128,6 +128,24 @@ def read_socks_address(connection):
     return host.decode() if kind == 3 else str(ipaddress.ip_address(host)), port
 
 
+class Association:
+    """A SOCKS5 UDP association: its control connection, the relay's address and a socket that sends to it."""
+
+    def __init__(self):
+        self.control = connect()
+        self.control.sendall(b"\5\1\0\5\3\0" + socks_address("0.0.0.0", 0))
+        assert read_exactly(self.control, 5) == b"\5\0\5\0\0"
+        self.relay = read_socks_address(self.control)
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.settimeout(PATIENCE)
+
+    def send(self, host, port, data):
+        self.socket.sendto(b"\0\0\0" + socks_address(host, port) + data, self.relay)
+
+    def receive(self):
+        return self.socket.recv(65536)
+
+
 def socks5(host, port, first_bytes=b"", proxy_port=PROXY_PORT):
     """A connection through the proxy, which has reported success. `first_bytes` travel with the request."""
     connection = connect(proxy_port)

@@ -9,8 +9,8 @@ import time
 
 import pytest
 
-from rig.drovel import Drovel, connect, fetch, read_socks_address, read_until_closed, service, socks_address
-from rig.servers import UdpServer, read_exactly
+from rig.drovel import Association, Drovel, connect, fetch, read_until_closed, service, socks_address
+from rig.servers import TcpServer, UdpServer, read_exactly
 from rig.world import CLIENT_IPV4
 
 DNS_PORT = 16053
@@ -26,6 +26,10 @@ def dns_service(host):
 def query(name):
     labels = b"".join(bytes([len(label)]) + label.encode() for label in name.split("."))
     return struct.pack(">6H", 0x1234, 0x0100, 1, 0, 0, 0) + labels + struct.pack(">BHH", 0, 1, 1)
+
+
+def framed(message):
+    return struct.pack(">H", len(message)) + message
 
 
 def malformed_query():
@@ -73,27 +77,14 @@ def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
     assert fetch(web.address) == CLIENT_IPV4.encode()
     print(f"served {time.monotonic() - closed:.2f} s after the idle tunnels closed")
     ended = re.search(r"The listener for service 'proxy' accepts again, after (\d+) failed accept", drovel.log())
-    assert ended and int(ended[1]) >= 1
+    assert ended and 1 <= int(ended[1]) < 1000  # a few a second while resting; a busy loop fails millions of times
     drovel.wait_until_idle()
     drovel.stop()
 
 
-class Association:
-    def __init__(self):
-        self.control = connect()
-        self.control.sendall(b"\5\1\0\5\3\0" + socks_address("0.0.0.0", 0))
-        assert read_exactly(self.control, 5) == b"\5\0\5\0\0"
-        self.relay = read_socks_address(self.control)
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-
-    def send_garbage(self):
-        self.socket.sendto(b"\0\0\0\7garbage", self.relay)
-
-
 def send_malformed_over_tcp():
     with connect(DNS_PORT) as client:
-        message = malformed_query()
-        client.sendall(struct.pack(">H", len(message)) + message)
+        client.sendall(framed(malformed_query()))
 
 
 @pytest.mark.parametrize("kind", ["udp associate", "dns over udp", "dns over tcp"])
@@ -101,7 +92,7 @@ def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel,
     drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL)
     if kind == "udp associate":
         association = Association()
-        send = association.send_garbage
+        send = lambda: association.socket.sendto(b"\0\0\0\7garbage", association.relay)  # noqa: E731
     elif kind == "dns over udp":
         datagrams = socket.socket(type=socket.SOCK_DGRAM)
         send = lambda: datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))  # noqa: E731
@@ -120,36 +111,96 @@ def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel,
     assert "left out before this one" in drovel.log()
 
 
-def test_relays_to_a_silent_name_server_are_bounded(world, drovel, web):
-    answering = []
-    UdpServer(world, SILENT_SERVER, 53, answer=lambda message: answer(message, web.address) if answering else None)
+def test_an_association_that_a_stranger_ends_logs_why_while_peers_lines_are_thinned(world, drovel):
+    drovel.start(service(), options=PRODUCT_LEVEL)
+    association = Association()
+    for _ in range(40):  # its own garbage, few enough for the socket's buffer: the budget of peers' lines is spent
+        association.socket.sendto(b"\0\0\0\7garbage", association.relay)
+
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as stranger:
+        stranger.sendto(b"\0\0\0", association.relay)
+    assert association.control.recv(1) == b""
+    assert drovel.log().count("udp packet parse error: unknown atyp value '7'") < 40
+    assert "ERROR: Unexpected client source address for subsequent UDP packets" in drovel.log()
+
+
+class UdpQueries:
+    most_descriptors = 400
+
+    def __init__(self, world, web):
+        self._answering = []
+        UdpServer(world, SILENT_SERVER, 53,
+                  answer=lambda message: answer(message, web.address) if self._answering else None)
+        self._datagrams = socket.socket(type=socket.SOCK_DGRAM)
+        self._datagrams.setblocking(False)
+
+    def send(self, question):
+        self._datagrams.sendto(question, ("127.0.0.1", DNS_PORT))
+        while True:
+            try:
+                self._datagrams.recv(65536)
+            except BlockingIOError:
+                break
+
+    def answer_from_now_on(self):
+        self._answering.append(True)
+
+    @staticmethod
+    def ask(question):
+        with socket.socket(type=socket.SOCK_DGRAM) as client:
+            client.settimeout(60)
+            client.sendto(question, ("127.0.0.1", DNS_PORT))
+            return client.recv(65536)
+
+
+class TcpQueries:
+    """Nobody holds the server's address at first, so drovel's connections to it go unanswered."""
+
+    most_descriptors = 2 * 256 + 100  # a relay holds its client's connection and its own to the name server
+
+    def __init__(self, world, web):
+        self._world, self._web = world, web
+
+    @staticmethod
+    def send(question):
+        with connect(DNS_PORT) as client:  # gone at once: drovel learns of that only once it reaches the server
+            client.sendall(framed(question))
+
+    def answer_from_now_on(self):
+        def serve(connection):
+            (length,) = struct.unpack(">H", read_exactly(connection, 2))
+            connection.sendall(framed(answer(read_exactly(connection, length), self._web.address)))
+
+        TcpServer(self._world, SILENT_SERVER, 53, serve)
+
+    @staticmethod
+    def ask(question):
+        with connect(DNS_PORT) as client:
+            client.sendall(framed(question))
+            (length,) = struct.unpack(">H", read_exactly(client, 2))
+            return read_exactly(client, length)
+
+
+@pytest.mark.parametrize("transport", [UdpQueries, TcpQueries], ids=["udp", "tcp"])
+def test_relays_to_a_silent_name_server_are_bounded(world, drovel, web, transport):
+    queries = transport(world, web)
     drovel.start(dns_service(SILENT_SERVER), options=PRODUCT_LEVEL)
     resident_before = drovel.resident_bytes()
-    datagrams = socket.socket(type=socket.SOCK_DGRAM)
-    datagrams.setblocking(False)
     question = query(web.name)
     sockets = []
 
     def send():
-        datagrams.sendto(question, ("127.0.0.1", DNS_PORT))
-        while True:
-            try:
-                datagrams.recv(65536)
-            except BlockingIOError:
-                break
+        queries.send(question)
         if not drovel.is_windows and len(sockets) < 1000:
             sockets.append(len(os.listdir(f"/proc/{drovel.process_id()}/fd")))
 
     sent = flood(send, seconds=10)
     print(f"{sent} queries, at most {max(sockets, default=0)} descriptors, {drovel.resident_bytes() >> 20} MB")
-    assert max(sockets, default=0) < 400
+    assert max(sockets, default=0) < queries.most_descriptors
     drovel.wait_until_idle()
     if drovel.is_windows:  # the sanitizers hold freed memory back on purpose
         assert drovel.resident_bytes() < resident_before + 64 * 2**20
     assert "Too many DNS queries under way" in drovel.log()
 
-    answering.append(True)
-    with socket.socket(type=socket.SOCK_DGRAM) as client:
-        client.settimeout(60)
-        client.sendto(question, ("127.0.0.1", DNS_PORT))
-        assert client.recv(65536)[-4:] == socket.inet_aton(web.address)
+    queries.answer_from_now_on()
+    assert queries.ask(question)[-4:] == socket.inet_aton(web.address)

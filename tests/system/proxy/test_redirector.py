@@ -1,6 +1,7 @@
 """The redirector, which exists only on Windows, with the WinDivert stand-in."""
 
 import socket
+import time
 
 import pytest
 
@@ -46,6 +47,23 @@ def test_connections_are_redirected_through_the_vpn(world, wine, drovel, web, up
     assert "Failed to get destination address for client on service 'forward'" in drovel.log()
     drovel.stop()
     assert "Unloaded WinDivert\nClosed redirector\n" in drovel.log()
+
+
+def test_a_flood_of_quic_writes_a_few_lines_a_second(world, wine, drovel, web):
+    wine.install("WinDivert.dll")
+    applications = Diverter(world).applications
+    drovel.start(forward("direct://", CLIENT_IPV4, "redir = 203.0.113.0/24 80"), options=["-v", "-e"])
+    before = drovel.log().count("\n")
+    sent, end = 0, time.monotonic() + 10
+    with applications.entered(), socket.socket(type=socket.SOCK_DGRAM) as quic:
+        while time.monotonic() < end:
+            quic.sendto(b"hello", (web.address, 443))
+            sent += 1
+    drovel.wait_for_log("left out before this one")
+    lines = drovel.log().count("\n") - before
+    print(f"{sent} sent, {lines} lines")
+    assert lines < 100
+    drovel.stop()
 
 
 def test_a_redirector_that_cannot_start_fails_the_run(wine, drovel):

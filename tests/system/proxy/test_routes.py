@@ -6,7 +6,7 @@ import struct
 import pytest
 
 from rig import peers
-from rig.drovel import connect, read_socks_address, service, socks5, socks_address
+from rig.drovel import Association, service, socks5, socks_address
 from rig.servers import TcpServer, UdpServer, payload, read_exactly
 from rig.world import CLIENT_IPV4
 
@@ -31,22 +31,6 @@ def test_downloads_and_uploads_arrive_whole(world, drovel, web, upstream, curl, 
     drovel.wait_until_idle()
     assert peers.PASSWORD not in drovel.log()
     assert "ERROR" not in drovel.log()
-
-
-class Association:
-    def __init__(self):
-        self.control = connect()
-        self.control.sendall(b"\5\1\0\5\3\0" + socks_address("0.0.0.0", 0))
-        assert read_exactly(self.control, 5) == b"\5\0\5\0\0"
-        self.relay = read_socks_address(self.control)
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.settimeout(60)
-
-    def send(self, host, port, data):
-        self.socket.sendto(b"\0\0\0" + socks_address(host, port) + data, self.relay)
-
-    def receive(self):
-        return self.socket.recv(65536)
 
 
 @pytest.mark.parametrize("kind", ["direct", *peers.CIPHERS, "socks5"])

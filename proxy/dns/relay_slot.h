@@ -1,0 +1,41 @@
+// How many DNS queries a service relays at once. Each relay holds a socket or two until its name server answers or
+// gives up, seconds later, so a flood of queries to a silent server would otherwise take every socket and gigabytes.
+// Beyond the bound a query is answered at once with a server failure, which a client's resolver takes as a reason to
+// try again or elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "proxy/platform/platform.h"
+
+namespace drovel {
+
+// Queries over UDP and over TCP are counted apart: a UDP query relayed through the VPN goes on as a TCP query to the
+// service itself, and must not be refused by its own count.
+enum class RelayKind { udp, tcp };
+
+// The place of one relay under way, held from the moment it is taken until the relay ends.
+template <RelayKind>
+class RelaySlot {
+public:
+    static constexpr size_t kMostUnderWay = 256;
+
+    static bool is_free() { return under_way_ < kMostUnderWay; }
+
+    RelaySlot() { was_crowded_ |= ++under_way_ >= kMostUnderWay / 4; }
+    RelaySlot(const RelaySlot&) = delete;
+    RelaySlot& operator=(const RelaySlot&) = delete;
+
+    ~RelaySlot() {
+        if (--under_way_ != 0 || !std::exchange(was_crowded_, false)) return;
+        return_free_memory();  // the records of the burst are gone; the heap need not keep their pages
+    }
+
+private:
+    // The event loop's thread alone relays.
+    static inline size_t under_way_ = 0;
+    static inline bool was_crowded_ = false;
+};
+
+}  // namespace drovel
