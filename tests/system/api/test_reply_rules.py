@@ -113,4 +113,5 @@ def test_a_refused_reply_says_what_was_wrong_with_it(api, client):
     text = client.status()["update_error"]
     assert "more matching work than one reply may" in text and "nothing of it was used" in text
     assert "parsed as json" not in text and failure["code"] == 48
+    assert f"Warning: {text}. Will retry in" in client.log()  # the log says it as the status does
     assert client.status()["servers"] == ["berlin", "oslo"]

@@ -287,20 +287,13 @@ std::string zeros(size_t count) {
     return text;
 }
 
-TEST_F(Info, TheFrameAndTheServersShareTheBoundOnTheValuesOfADocument) {
-    constexpr size_t kBound = common::kMostJsonValues;
-    constexpr size_t kEnvelope = 4;  // the reply, its protoversion, its action and its array of servers
-    const std::pair<std::string, bool> members[] = {
-        {R"("x": [)" + zeros(kBound - kEnvelope - 1) + R"(], "info": [])", false},
-        {R"("x": [)" + zeros(kBound - kEnvelope) + R"(], "info": [])", true},
-        {R"("info": [[)" + zeros(kBound - kEnvelope - 1) + "]]", false},
-        {R"("info": [[)" + zeros(kBound - kEnvelope) + "]]", true},
-        {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1003) + "]]", false},
-        {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1002) + "]]", true},
-        {R"("info": [)" + zeros(kBound - kEnvelope) + "]", false},     // one value left for each server
-        {R"("info": [)" + zeros(kBound - kEnvelope + 1) + "]", true},  // refused before any server is read
-        {R"("info": [)" + zeros(kBound + 1) + "]", true},
-    };
+constexpr size_t kBound = common::kMostJsonValues;
+constexpr size_t kEnvelope = 4;  // the reply, its protoversion, its action and its array of servers
+
+// Each member list, read as the rest of a reply's object, is refused as corrupt or read with no server. A test of its
+// own for each part of the reply the values lie in, as reading a document at the bound takes long under the
+// sanitizers, whose run is split by tests.
+void expect_bound(const ApiLog& log, std::initializer_list<std::pair<std::string, bool>> members) {
     for (const auto& [text, corrupt] : members) {
         SCOPED_TRACE(text.substr(0, 40) + " ... " + std::to_string(text.size()));
         const std::string body = R"({"protoversion": "2017.07", "action": "info", )" + text + "}";
@@ -308,6 +301,29 @@ TEST_F(Info, TheFrameAndTheServersShareTheBoundOnTheValuesOfADocument) {
         EXPECT_EQ(reply.error && reply.error->code == 48, corrupt) << outcome(reply.error);
         EXPECT_TRUE(reply.servers.empty());
     }
+}
+
+TEST_F(Info, TheFrameAloneHasTheBoundOnTheValuesOfADocument) {
+    expect_bound(log, {{R"("x": [)" + zeros(kBound - kEnvelope - 1) + R"(], "info": [])", false},
+                       {R"("x": [)" + zeros(kBound - kEnvelope) + R"(], "info": [])", true}});
+}
+
+TEST_F(Info, AServerAloneHasTheBoundOnTheValuesOfADocument) {
+    expect_bound(log, {{R"("info": [[)" + zeros(kBound - kEnvelope - 1) + "]]", false},
+                       {R"("info": [[)" + zeros(kBound - kEnvelope) + "]]", true}});
+}
+
+TEST_F(Info, TheFrameAndTheServersShareTheBoundOnTheValuesOfADocument) {
+    expect_bound(log,
+                 {{R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1003) + "]]", false},
+                  {R"("x": [)" + zeros(1000) + R"(], "info": [1, [)" + zeros(kBound - kEnvelope - 1002) + "]]", true}});
+}
+
+TEST_F(Info, EachServerTakesAValueOfTheBoundOnTheValuesOfADocument) {
+    expect_bound(log,
+                 {{R"("info": [)" + zeros(kBound - kEnvelope) + "]", false},     // one value left for each server
+                  {R"("info": [)" + zeros(kBound - kEnvelope + 1) + "]", true},  // refused before any server is read
+                  {R"("info": [)" + zeros(kBound + 1) + "]", true}});
 }
 
 // About a million steps of matching each, as the rules of a reply may take.
