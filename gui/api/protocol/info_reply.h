@@ -10,11 +10,11 @@
 #include "gui/api/protocol/replies.h"
 #include "gui/settings/model/regex_match.h"
 
-// What checking the rules of one reply may cost, in the matcher's steps (regex_cost.h): about three seconds of
-// matching. A provider's reply of 1,000 servers with three connections each, each connection with four rules that
-// check lists of addresses, host names and ports, takes less than a tenth of it; a reply built to hold the client
-// is stopped within it however its rules are slow.
-inline constexpr uint64_t kReplyRuleCheckSteps = 100'000'000;
+// What checking the rules of one reply may cost, in the matcher's steps (regex_cost.h): about two and a half
+// seconds of matching. A provider's reply of 1,000 servers with three connections each, each connection with four
+// rules that check lists of addresses, host names and ports, takes less than a tenth of it (6.4 million); a reply
+// built to hold the client is stopped within it however its rules are slow.
+inline constexpr uint64_t kReplyRuleCheckSteps = 70'000'000;
 
 // Gives nothing when the program began to quit meanwhile, or once `cancelled` says so: that is asked between
 // servers and often while a rule is checked, so the reading ends soon after. A reply whose rules take more work to
