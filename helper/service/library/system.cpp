@@ -101,10 +101,6 @@ common::Handle wait_until_taken(thread_start* start, common::Handle thread) {
     return thread;
 }
 
-HANDLE begin_thread(unsigned(WINAPI* routine)(void*), void* argument) {
-    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, argument, 0, nullptr));
-}
-
 common::Handle launch(thread_creator create, thread_body body, thread_body lost, bool wait) {
     auto* const start = new thread_start{std::move(body), std::move(lost)};
     common::Handle thread(create(run_thread, start));
@@ -144,6 +140,10 @@ bool process_is_elevated() {
     return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
            GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
            elevation.TokenIsElevated;
+}
+
+HANDLE begin_thread(unsigned(WINAPI* routine)(void*), void* argument) {
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, argument, 0, nullptr));
 }
 
 common::Handle start_thread(std::function<void()> body, std::function<void()> lost) {
