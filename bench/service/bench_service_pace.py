@@ -5,7 +5,7 @@ import statistics
 import time
 
 from rig.certificates import Authority
-from rig.helper_pipe import Command, FrameKind, Status, frame
+from rig.helper_pipe import Command, FrameKind, frame
 from rig.helper_service import PROGRAM, HelperService, sign
 from rig.paths import built
 
@@ -54,20 +54,6 @@ def ratio_of_requests_at_once_to_one(client):
     return statistics.median(ratios), statistics.median(ones)
 
 
-def fresh_sessions_served(helper, program):
-    served = 0
-    for _ in range(FRESH_SESSIONS):
-        try:
-            client = helper.connect(program, GUI_PATIENCE)
-        except ConnectionError:
-            continue
-        asking = time.monotonic()
-        answered = client.status(Command.VERSION) == client.status(Command.GET_OWNER) == Status.OK
-        served += answered and time.monotonic() - asking < GUI_PATIENCE
-        client.close()
-    return served
-
-
 def bench_requests_at_once_and_sessions_under_a_flood_of_new_processes(world, wine):
     helper, trusted, owner = signed_service(world, wine)
     times_one, one = ratio_of_requests_at_once_to_one(owner)
@@ -75,7 +61,7 @@ def bench_requests_at_once_and_sessions_under_a_flood_of_new_processes(world, wi
     floods = [wine.spawn(built("pipe_flood.exe"), "spawn", 1_000_000, FLOOD_SECONDS) for _ in range(FLOOD_PROGRAMS)]
     for flood in floods:
         flood.wait_for_output("flooding")
-    served = fresh_sessions_served(helper, trusted)
+    served = helper.fresh_sessions_served(trusted, FRESH_SESSIONS, GUI_PATIENCE)
     for flood in floods:
         flood.stop()
 
