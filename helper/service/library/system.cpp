@@ -13,7 +13,8 @@ namespace {
 
 using thread_body = std::function<void()>;
 
-// Tried while the thread has not taken its body: a short rest, since only the rare start without a watch waits.
+// Tried while the thread has not taken its body: a short rest, since only start_thread_and_wait, for a few threads,
+// and the rare start without a watch wait.
 constexpr DWORD kTakenPollMs = 1;
 
 enum class taker { nobody, thread, watch };
