@@ -12,7 +12,7 @@ from rig.paths import built
 AT_ONCE = 40
 # Each round of 40 is set against the single round trips just before it, so that a machine whose load changes during
 # the run changes both sides alike; the median of the rounds' ratios is the figure.
-ROUNDS = 15
+ROUNDS = 25
 SINGLES_PER_ROUND = 9
 # The round of 40 was 11 times one round trip before the service bounded its threads.
 MOST_TIMES_ONE_REQUEST = 16
