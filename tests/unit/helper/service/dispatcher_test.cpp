@@ -137,11 +137,9 @@ HANDLE start_ended(unsigned(WINAPI*)(void*), void*) {
 TEST_F(Dispatch, AWorkerEndedBeforeItRunsIsAnsweredAndGivesItsPlaceBack) {
     Dispatcher losing(library, auth, 1, 0, start_ended);
     const SessionPtr client = connect(this_process_in(1));
+    const auto type = static_cast<uint8_t>(HelperCommand::get_owner);
     for (int request = 0; request < 3; ++request) {
-        losing.start_request_worker(client, ipc::frame_header_init(ipc::FrameKind::request,
-                                                                   static_cast<uint8_t>(HelperCommand::get_owner),
-                                                                   ok, 1, 0),
-                                    {});
+        losing.start_request_worker(client, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0), {});
         const std::optional<ipc::Bytes> reply = client->output().take();
         ASSERT_TRUE(reply);
         EXPECT_EQ(ipc::HelperStatus{reply->at(offsetof(ipc::FrameHeader, status))}, error);

@@ -79,9 +79,8 @@ struct Held {
 
 TEST(ThreadStart, ReturnsBeforeTheNewThreadHasRun) {
     const Held held;
-    std::future<common::Handle> starting = std::async(std::launch::async, [&held] {
-        return lumrel::start_thread_with(start_held, held.body(), held.lost());
-    });
+    std::future<common::Handle> starting = std::async(
+        std::launch::async, [&held] { return lumrel::start_thread_with(start_held, held.body(), held.lost()); });
     const bool returned = starting.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
     const common::Handle thread_held(held_thread.exchange(nullptr));
     ASSERT_TRUE(thread_held);
