@@ -110,7 +110,8 @@ void engine_process::launch(std::span<const std::string> command, const std::str
     if (!child) give_up("Failed to start '%s'", command.front().c_str());
     config_track_process(config_, *child);
     output_ = std::make_shared<output>(std::move(child->pipe), std::move(file));
-    drain_thread_ = start_thread([drained = output_] { drained->drain(); });
+    // An engine whose output nobody reads stalls once the pipe is full: the start waits to know that it is read.
+    drain_thread_ = start_thread_and_wait([drained = output_] { drained->drain(); });
     if (!drain_thread_) give_up("Failed to start the reader of the engine's output: %lu", GetLastError());
 }
 

@@ -1,5 +1,7 @@
 """The helper, installed and running as a service of a world's Windows."""
 
+import time
+
 from .dns_settings import install_dns_client
 from .helper_pipe import Command, Event, HelperPipe, Status
 from .ip_helper import install_ip_helper
@@ -54,6 +56,21 @@ class HelperService:
 
     def connect(self, program=None, patience=None):
         return HelperPipe(self.wine, program, patience)
+
+    def fresh_sessions_served(self, program, count, patience):
+        """Of `count` fresh sessions, each opened with the GUI's `patience` in seconds, those answered VERSION and
+        GET_OWNER within it."""
+        served = 0
+        for _ in range(count):
+            try:
+                client = self.connect(program, patience)
+            except ConnectionError:
+                continue
+            asking = time.monotonic()
+            answered = client.status(Command.VERSION) == client.status(Command.GET_OWNER) == Status.OK
+            served += answered and time.monotonic() - asking < patience
+            client.close()
+        return served
 
     def claim(self, program=None):
         """A new client that owns the library, which logs verbosely to `log_file` and works in `tmp_dir`."""

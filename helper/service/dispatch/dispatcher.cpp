@@ -51,11 +51,13 @@ void Dispatcher::start_request_worker(const SessionPtr& session, const ipc::Fram
     const Request request{work->command(), work->payload, *session, library_, auth_};
     if (std::optional<Reply> refusal = refusal_of(request)) return answer_without_worker(*work, *refusal);
     if (work->command() == ipc::HelperCommand::version) return answer_without_worker(*work, run_handler(request));
-    if (!start_worker(work)) {
-        log_for(session->client_kind(), "session %u: cannot start a worker for %s: %lu", session->number(),
-                work->command_name(), GetLastError());
-        answer_without_worker(*work, {HelperStatus::error});
-    }
+    if (!start_worker(work)) answer_unstarted(*work, GetLastError());
+}
+
+void Dispatcher::answer_unstarted(const WorkerRequest& work, DWORD error) {
+    log_for(work.session->client_kind(), "session %u: cannot start a worker for %s: %lu", work.session->number(),
+            work.command_name(), error);
+    answer_without_worker(work, {HelperStatus::error});
 }
 
 void Dispatcher::answer_without_worker(const WorkerRequest& work, const Reply& reply) {
@@ -80,14 +82,13 @@ bool Dispatcher::start_worker(const std::shared_ptr<WorkerRequest>& work) {
         work.reset();
         workers_.give_back(place);
     };
+    // The thread is gone, so its place is free before the answer goes.
     const auto lost = [this, work = work, place]() mutable {
-        log_for(work->session->client_kind(), "session %u: the worker for %s ended before it ran",
-                work->session->number(), work->command_name());
-        answer_without_worker(*work, {HelperStatus::error});
-        work.reset();
         workers_.give_back(place);
+        answer_unstarted(*work, ERROR_TOO_MANY_TCBS);
+        work.reset();
     };
-    const bool started = static_cast<bool>(lumrel::start_thread(run, lost));
+    const bool started = static_cast<bool>(lumrel::start_thread_with(create_thread_, run, lost));
     if (!started) workers_.give_back(place);
     return started;
 }

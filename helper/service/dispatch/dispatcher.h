@@ -13,8 +13,9 @@ namespace helper {
 class Dispatcher {
 public:
     Dispatcher(LibraryState& library, PeerAuth& auth, size_t shared_workers = WorkerCount::kSharedWorkers,
-               size_t owners_workers = WorkerCount::kOwnersWorkers)
-        : library_(library), auth_(auth), workers_(shared_workers, owners_workers) {}
+               size_t owners_workers = WorkerCount::kOwnersWorkers,
+               lumrel::thread_creator create_thread = lumrel::begin_thread)
+        : library_(library), auth_(auth), workers_(shared_workers, owners_workers), create_thread_(create_thread) {}
 
     // The pipe server's on_connect, on_request and on_cancel.
     void check_peer(PipeSession& session);
@@ -25,6 +26,7 @@ private:
     struct WorkerRequest;
 
     static void answer_without_worker(const WorkerRequest& work, const Reply& reply);
+    static void answer_unstarted(const WorkerRequest& work, DWORD error);
     bool start_worker(const std::shared_ptr<WorkerRequest>& work);
     bool is_owners_session(const PipeSession& session) const;
     void request_worker_thread(const WorkerRequest& work);
@@ -38,6 +40,7 @@ private:
     PeerAuth& auth_;
     std::mutex ping_lock_;
     WorkerCount workers_;
+    lumrel::thread_creator create_thread_;
 };
 
 }  // namespace helper

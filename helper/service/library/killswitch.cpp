@@ -75,9 +75,9 @@ void killswitch_log_reader(lumrel_process& process) {
 
 void start_killswitch_log_reader(lumrel_process process) {
     const auto shared = std::make_shared<lumrel_process>(std::move(process));
-    if (!start_thread([shared] { killswitch_log_reader(*shared); })) {
-        lumrel_log(kOrdinary, "Could not start the killswitch log reader");
-    }
+    // Also when Windows ends the thread before it reads: the record has gone with the body by then.
+    const auto failed = [] { lumrel_log(kOrdinary, "Could not start the killswitch log reader"); };
+    if (!start_thread([shared] { killswitch_log_reader(*shared); }, failed)) failed();
 }
 
 bool stop_killswitch(DWORD pid) {

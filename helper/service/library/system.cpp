@@ -13,7 +13,8 @@ namespace {
 
 using thread_body = std::function<void()>;
 
-// Tried while the thread has not taken its body: a short rest, since only the rare start without a watch waits.
+// Tried while the thread has not taken its body: a short rest, since only start_thread_and_wait, for a few threads,
+// and the rare start without a watch wait.
 constexpr DWORD kTakenPollMs = 1;
 
 enum class taker { nobody, thread, watch };
@@ -101,10 +102,6 @@ common::Handle wait_until_taken(thread_start* start, common::Handle thread) {
     return thread;
 }
 
-HANDLE begin_thread(unsigned(WINAPI* routine)(void*), void* argument) {
-    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, argument, 0, nullptr));
-}
-
 common::Handle launch(thread_creator create, thread_body body, thread_body lost, bool wait) {
     auto* const start = new thread_start{std::move(body), std::move(lost)};
     common::Handle thread(create(run_thread, start));
@@ -144,6 +141,10 @@ bool process_is_elevated() {
     return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
            GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
            elevation.TokenIsElevated;
+}
+
+HANDLE begin_thread(unsigned(WINAPI* routine)(void*), void* argument) {
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, routine, argument, 0, nullptr));
 }
 
 common::Handle start_thread(std::function<void()> body, std::function<void()> lost) {

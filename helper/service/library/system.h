@@ -28,13 +28,17 @@ bool process_is_elevated();
 common::Handle start_thread(std::function<void()> body, std::function<void()> lost = {});
 
 // The same, but it returns once the new thread has taken `body`. A thread that ended first counts as a failure, with
-// ERROR_TOO_MANY_TCBS, and `lost` is not needed. For the few threads that the service starts once.
+// ERROR_TOO_MANY_TCBS, and `lost` is not needed. For the few threads that the service starts once, and for those
+// whose failure must be known before the caller goes on.
 common::Handle start_thread_and_wait(std::function<void()> body);
 
 // start_thread with the call that makes the thread, which must pass `argument` to `routine`, or may end the thread
 // without calling it, as Windows may.
 using thread_creator = HANDLE (*)(unsigned(WINAPI* routine)(void*), void* argument);
 common::Handle start_thread_with(thread_creator create, std::function<void()> body, std::function<void()> lost);
+
+// The creator that start_thread uses: the C runtime's, so that the thread has its own runtime state.
+HANDLE begin_thread(unsigned(WINAPI* routine)(void*), void* argument);
 
 // Milliseconds of the system's tick count, as the log prints them.
 class stopwatch {

@@ -105,14 +105,17 @@ bool PipeServer::counts_against_strangers(const SessionPtr& session) {
 // The accept cycle does not wait for the threads to run. Should Windows end one before it does, the session closes
 // as if it had failed to start, once that is known.
 bool PipeServer::start_threads(const SessionPtr& session) {
-    const auto lost = [this, session](const char* role) {
-        log_for(session->client_kind(), "the %s for pid %u ended before it ran", role, session->client().pid);
+    const auto not_started = [session](const char* role, DWORD error) {
+        log_for(session->client_kind(), "cannot start a %s for pid %u: %lu", role, session->client().pid, error);
+    };
+    const auto lost = [this, session, not_started](const char* role) {
+        not_started(role, ERROR_TOO_MANY_TCBS);
         remove_from_table(session);
         session->close();
     };
     const auto write = [session] { session->write_queued_frames(); };
     if (!lumrel::start_thread(write, [lost] { lost("writer"); })) {
-        log_for(session->client_kind(), "cannot start a writer for pid %u: %lu", session->client().pid, GetLastError());
+        not_started("writer", GetLastError());
         return false;
     }
     const auto read = [this, session] {
@@ -120,7 +123,7 @@ bool PipeServer::start_threads(const SessionPtr& session) {
         remove_from_table(session);
     };
     if (!lumrel::start_thread(read, [lost] { lost("reader"); })) {
-        log_for(session->client_kind(), "cannot start a reader for pid %u: %lu", session->client().pid, GetLastError());
+        not_started("reader", GetLastError());
         return false;
     }
     return true;

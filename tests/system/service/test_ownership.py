@@ -1,5 +1,6 @@
 """Who owns the connection library, and what happens to it when the owner changes or goes."""
 
+import re
 import struct
 
 from rig.helper_pipe import Command, Event, Status, field, text_of
@@ -104,10 +105,10 @@ def test_the_owner_ends_its_start_whatever_other_sessions_wait_for(scripted):
     assert owner.status(Command.CANCEL_START, name) == Status.OK
     assert owner.reply(waiting).status == Status.ERROR, "the start has ended"
     assert owner.ok(Command.EXIT) is not None
-    # The other sessions share what the owner's places leave, so some of their requests find no worker; the owner's
-    # always find one.
-    refused = [line for line in scripted.log().splitlines() if "cannot start a worker" in line]
-    assert refused and all("for GET_LOG" in line for line in refused)
+    # The others share what the owner's session keeps out of the bound: half of their 64 requests find no place.
+    owners = re.search(r"session (\d+) \(pid \d+, logon session \d+\) owns the library", scripted.log())[1]
+    assert f"session {owners}: cannot start a worker" not in scripted.log()
+    assert scripted.log().count("cannot start a worker for GET_LOG: 164") == 32
 
 
 def test_stopping_the_service_does_not_wait_out_a_running_start(scripted):

@@ -136,21 +136,6 @@ def served_at_once(helper, program, count):
     return served
 
 
-def fresh_sessions_served(helper, program, count):
-    """Of `count` fresh sessions, each opened with the GUI's patience, those answered VERSION and GET_OWNER within it."""
-    served = 0
-    for _ in range(count):
-        try:
-            client = helper.connect(program, GUI_PATIENCE)
-        except ConnectionError:
-            continue
-        asking = time.monotonic()
-        answered = client.status(Command.VERSION) == client.status(Command.GET_OWNER) == Status.OK
-        served += answered and time.monotonic() - asking < GUI_PATIENCE
-        client.close()
-    return served
-
-
 # Six programs that make each connection from a new process of their own, 64 at a time, and 128 threads of one program
 # that open the pipe as fast as they can: neither wait on the service's bookkeeping of its threads.
 @pytest.mark.parametrize("mode, programs", [("spawn", 6), ("storm", 1)])
@@ -160,7 +145,7 @@ def test_programs_that_connect_without_end_do_not_keep_the_services_own_clients_
     floods = [wine.spawn(built("pipe_flood.exe"), mode, FLOOD_CONNECTIONS, FLOOD_SECONDS) for _ in range(programs)]
     for flood in floods:
         flood.wait_for_output("flooding")
-    served = fresh_sessions_served(helper, trusted, 6)
+    served = helper.fresh_sessions_served(trusted, 6, GUI_PATIENCE)
     assert all(flood.poll() is None for flood in floods), "the flood went on throughout"
     for flood in floods:
         flood.stop()

@@ -123,6 +123,32 @@ TEST_F(Dispatch, AnswersWhatNeedsNoWorkerWithoutOne) {
     EXPECT_TRUE(accepted->in_flight().register_request({.id = 1})) << "the refused request left no trace";
 }
 
+DWORD WINAPI end_at_once(void*) {
+    return 0;
+}
+
+// As Windows may do when it cannot set a thread up: the thread ends without reaching the worker.
+HANDLE start_ended(unsigned(WINAPI*)(void*), void*) {
+    return CreateThread(nullptr, 0, end_at_once, nullptr, 0, nullptr);
+}
+
+// A worker that Windows ends before it runs is answered ERROR once its end is seen, and gives its place and its
+// request back: with one place, every request finds it free again.
+TEST_F(Dispatch, AWorkerEndedBeforeItRunsIsAnsweredAndGivesItsPlaceBack) {
+    Dispatcher losing(library, auth, 1, 0, start_ended);
+    const SessionPtr client = connect(this_process_in(1));
+    const auto type = static_cast<uint8_t>(HelperCommand::get_owner);
+    for (int request = 0; request < 3; ++request) {
+        losing.start_request_worker(client, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0), {});
+        const std::optional<ipc::Bytes> reply = client->output().take();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(ipc::HelperStatus{reply->at(offsetof(ipc::FrameHeader, status))}, error);
+    }
+    EXPECT_TRUE(log.has("session 1: cannot start a worker for GET_OWNER: 155"));
+    EXPECT_FALSE(log.has("GET_OWNER: 164")) << "a place was kept by a worker that never ran";
+    EXPECT_TRUE(client->in_flight().register_request({.id = 1})) << "the lost request left no trace";
+}
+
 TEST(PeerAuthentication, RefusesAProcessThatItCannotTieToTheConnection) {
     PeerAuth auth({.signer = Signer(), .install_folder = "C:/elsewhere"});
     ClientIdentity client = this_process_in(1);

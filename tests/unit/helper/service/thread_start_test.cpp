@@ -28,6 +28,15 @@ HANDLE start_held(unsigned(WINAPI* routine)(void*), void* argument) {
     return thread;
 }
 
+// Beyond the largest handle table that a process can have.
+const HANDLE kNoSuchHandle = reinterpret_cast<HANDLE>(0x7FFF'FFF0);
+
+// Makes a held thread, but hands the starter a handle that it can neither watch nor wait on.
+HANDLE start_held_out_of_sight(unsigned(WINAPI* routine)(void*), void* argument) {
+    CloseHandle(start_held(routine, argument));
+    return kNoSuchHandle;
+}
+
 DWORD WINAPI end_at_once(void*) {
     return 0;
 }
@@ -70,9 +79,8 @@ struct Held {
 
 TEST(ThreadStart, ReturnsBeforeTheNewThreadHasRun) {
     const Held held;
-    std::future<common::Handle> starting = std::async(std::launch::async, [&held] {
-        return lumrel::start_thread_with(start_held, held.body(), held.lost());
-    });
+    std::future<common::Handle> starting = std::async(
+        std::launch::async, [&held] { return lumrel::start_thread_with(start_held, held.body(), held.lost()); });
     const bool returned = starting.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
     const common::Handle thread_held(held_thread.exchange(nullptr));
     ASSERT_TRUE(thread_held);
@@ -98,6 +106,24 @@ TEST(ThreadStart, AThreadEndedBeforeItsBodyFreesTheBodyOnceAndRunsTheFallback) {
         EXPECT_EQ(held.outcome->runs, 0);
         EXPECT_EQ(held.outcome->losses, 1);
     }
+}
+
+// Without a watch the starter waits, and when even the wait fails it reports the failure: the body is then the
+// caller's to replace, so the thread, which still holds the start's record, finds nothing to run.
+TEST(ThreadStart, AStartThatCanNeitherWatchNorWaitFailsAndTheThreadRunsNothing) {
+    const Held held;
+    const common::Handle thread = lumrel::start_thread_with(start_held_out_of_sight, held.body(), held.lost());
+    const DWORD error = GetLastError();
+    const common::Handle thread_held(held_thread.exchange(nullptr));
+    ASSERT_TRUE(thread_held);
+    EXPECT_FALSE(thread);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    ResumeThread(thread_held.get());
+    ASSERT_EQ(WaitForSingleObject(thread_held.get(), kPatienceMs), WAIT_OBJECT_0);
+    EXPECT_TRUE(held.freed());
+    EXPECT_EQ(held.outcome->runs, 0) << "a start reported as failed ran its body";
+    EXPECT_EQ(held.outcome->losses, 0) << "a failed start is the caller's to handle";
 }
 
 TEST(ThreadStart, ABodyRunsOnceAndIsFreedWhateverTheOrderOfTheEnds) {
