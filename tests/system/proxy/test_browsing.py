@@ -125,18 +125,16 @@ def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(
     request, forwarded = FIRST_REQUESTS[first]
     second = b"GET http://b.example/page HTTP/1.1\r\nHost: b.example\r\nCookie: b\r\n\r\n"
     with connect() as client:
+        client.sendall(request if when == "after the answer" else request + second)
+        assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
         if when == "after the answer":
-            client.sendall(request)
-            assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
+            # Once its answer has come, the origin is told that nothing more comes, and the session ends with it.
             client.sendall(second)
-        else:
-            client.sendall(request + second)
-        # The first request's answer whole, and then the end of the connection: the second goes unanswered.
-        answer = read_until_closed(client)
-    assert answer.endswith(b"\r\n\r\na.example") == (when == "with the first"), answer
-    assert answer.count(b"HTTP/1.1") == (when == "with the first"), answer
-    assert origins == {"a.example": [forwarded], "b.example": []}
+            assert read_until_closed(client) == b""
+        # Sent with the first, the second is dropped before the answer has begun, and the origin is not told that
+        # nothing more comes (some drop their answer then): the session ends with the client.
     drovel.wait_until_idle()
+    assert origins == {"a.example": [forwarded], "b.example": []}
     assert "Client sent more after its request to a.example; it is not passed on" in drovel.log()
 
 
@@ -145,3 +143,18 @@ def test_a_client_that_reuses_its_proxy_connection_gets_each_answer_from_its_own
     # curl keeps the connection for the second URL, and asks again on a new one when it ends unanswered.
     assert curl("--proxy", "http://127.0.0.1:16005", "http://a.example/1", "http://b.example/2") == b"a.exampleb.example"
     assert [len(requests) for requests in origins.values()] == [1, 1]
+
+
+@pytest.mark.parametrize("kind", ["direct", "chacha20-ietf-poly1305", "http"])
+def test_a_request_that_more_follows_at_once_is_answered_through_every_upstream(drovel, origins, upstream, kind):
+    """Some clients end a body with an empty line more. An upstream that takes the end of its client's sending for a
+    client that has left, as ss-server does, would drop the answer had drovel passed such an end on."""
+    drovel.start(service(upstream(kind)))
+    request = FIRST_REQUESTS["with a length"][0]
+    with connect() as client:
+        client.sendall(request + b"\r\n")
+        assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
+    drovel.wait_until_idle()
+    # An upstream proxy adds lines of its own.
+    assert [request.endswith(b"\r\n\r\nbody") for request in origins["a.example"]] == [True], origins
+    assert origins["b.example"] == []
