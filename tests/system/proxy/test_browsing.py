@@ -42,35 +42,45 @@ def writes_of(case):
     }[case]
 
 
-def median_exchange(connection, case):
-    """Seconds from a request's first write to the last byte of its answer, on one kept-alive connection."""
+CASES = ["large answer", "small answer", "body in a second write", "body with the head"]
+
+
+def exchange(connection, case):
+    """Seconds from a request's first write to the last byte of its answer."""
     writes, size = writes_of(case)
-    durations = []
+    start = time.perf_counter()
+    for index, piece in enumerate(writes):
+        if index:
+            time.sleep(0.001)  # so that the proxy reads the pieces apart
+        connection.sendall(piece)
+    read_head(connection)
+    read_exactly(connection, size)
+    return time.perf_counter() - start
+
+
+def median_exchanges(connections):
+    """The median of each road and case, each road on one kept-alive connection. Roads and cases take turns, so that
+    a busy moment of the machine slows them alike."""
+    durations = {(road, case): [] for road in connections for case in CASES}
     for _ in range(REQUESTS):
-        start = time.perf_counter()
-        for index, piece in enumerate(writes):
-            if index:
-                time.sleep(0.001)  # so that the proxy reads the pieces apart
-            connection.sendall(piece)
-        read_head(connection)
-        read_exactly(connection, size)
-        durations.append(time.perf_counter() - start)
-    return statistics.median(durations)
+        for road, connection in connections.items():
+            for case in CASES:
+                durations[(road, case)].append(exchange(connection, case))
+    return {key: statistics.median(values) for key, values in durations.items()}
 
 
 @pytest.mark.parametrize("road", ["socks5", "connect"])
 def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, road):
     kept_alive_server(world, ORIGIN, 80, lambda path: (b"application/octet-stream", payload(int(path.strip("/")))))
     drovel.start(service(), options=["-v"])
-    cost = {}
-    for case in ["large answer", "small answer", "body in a second write", "body with the head"]:
-        with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
-            cost[case] = median_exchange(proxied, case) / median_exchange(direct, case)
+    with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
+        medians = median_exchanges({"direct": direct, road: proxied})
+    cost = {case: medians[(road, case)] / medians[("direct", case)] for case in CASES}
     # A relay that waits for the peer's delayed acknowledgement takes 40 ms or more where directly it takes well under
-    # one, a hundred times as long and more. Wine and a busy machine make every road a few times slower than direct,
-    # but they slow an answer or a request cut in two as they slow the whole.
-    assert cost["large answer"] < 20 * cost["small answer"], cost
-    assert cost["body in a second write"] < 20 * cost["body with the head"], cost
+    # one. Measured on a busy machine, a large answer then cost 12 to 39 times what a small one did (Wine the least),
+    # and without the wait at most 3.6 times. Wine and load slow every road, but the roads, taking turns, alike.
+    assert cost["large answer"] < 8 * cost["small answer"], cost
+    assert cost["body in a second write"] < 8 * cost["body with the head"], cost
 
 
 def read_request(connection):
