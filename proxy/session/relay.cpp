@@ -92,12 +92,18 @@ void on_drained(proxy_session& session, const Side& side) {
 
 void pass_end_on(proxy_session& session, const Side& side);
 
-// A session carries one plain HTTP request to the origin that it names. What its client sends after the request is
-// dropped, and the origin is told that nothing more comes, so that it ends the connection once it has answered.
-void end_http_request(proxy_session& session) {
-    session.set(CLIENT_SENT_MORE);
-    log_intermediate(&session, "Client sent more after its request to %s; it is not passed on",
-                     session.dest_host.c_str());
+// A session carries one plain HTTP request to the origin that it names: what its client sends after the request is
+// dropped. Once the answer has begun, the origin is also told that nothing more comes, so that one that keeps its
+// connection alive in spite of "Connection: close" still ends the session. Not before: bytes that follow a request at
+// once (an empty line after a body, a request sent without waiting for the answer) come before it, and some servers
+// (ss-server among them) take the end of their client's sending for a client that has left, and drop the answer.
+void drop_after_http_request(proxy_session& session) {
+    if (!session.has(CLIENT_SENT_MORE)) {
+        session.set(CLIENT_SENT_MORE);
+        log_intermediate(&session, "Client sent more after its request to %s; it is not passed on",
+                         session.dest_host.c_str());
+    }
+    if (session.received_bytes == 0) return;
     pass_end_on(session, kClient);
     end_check(session);
 }
@@ -115,7 +121,7 @@ void relay_client_input(proxy_session& session, std::string_view before) {
                        : send_to_server(session, std::string(before).append(bytes.substr(0, part)));
     }
     input.consume(size);
-    if (part < size && !session.has(CLIENT_SENT_MORE)) end_http_request(session);
+    if (part < size) drop_after_http_request(session);
 }
 
 void client_read_cb(proxy_session& session) {

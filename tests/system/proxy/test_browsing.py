@@ -42,35 +42,45 @@ def writes_of(case):
     }[case]
 
 
-def median_exchange(connection, case):
-    """Seconds from a request's first write to the last byte of its answer, on one kept-alive connection."""
+CASES = ["large answer", "small answer", "body in a second write", "body with the head"]
+
+
+def exchange(connection, case):
+    """Seconds from a request's first write to the last byte of its answer."""
     writes, size = writes_of(case)
-    durations = []
+    start = time.perf_counter()
+    for index, piece in enumerate(writes):
+        if index:
+            time.sleep(0.001)  # so that the proxy reads the pieces apart
+        connection.sendall(piece)
+    read_head(connection)
+    read_exactly(connection, size)
+    return time.perf_counter() - start
+
+
+def median_exchanges(connections):
+    """The median of each road and case, each road on one kept-alive connection. Roads and cases take turns, so that
+    a busy moment of the machine slows them alike."""
+    durations = {(road, case): [] for road in connections for case in CASES}
     for _ in range(REQUESTS):
-        start = time.perf_counter()
-        for index, piece in enumerate(writes):
-            if index:
-                time.sleep(0.001)  # so that the proxy reads the pieces apart
-            connection.sendall(piece)
-        read_head(connection)
-        read_exactly(connection, size)
-        durations.append(time.perf_counter() - start)
-    return statistics.median(durations)
+        for road, connection in connections.items():
+            for case in CASES:
+                durations[(road, case)].append(exchange(connection, case))
+    return {key: statistics.median(values) for key, values in durations.items()}
 
 
 @pytest.mark.parametrize("road", ["socks5", "connect"])
 def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, road):
     kept_alive_server(world, ORIGIN, 80, lambda path: (b"application/octet-stream", payload(int(path.strip("/")))))
     drovel.start(service(), options=["-v"])
-    cost = {}
-    for case in ["large answer", "small answer", "body in a second write", "body with the head"]:
-        with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
-            cost[case] = median_exchange(proxied, case) / median_exchange(direct, case)
+    with open_road("direct", 80) as direct, open_road(road, 80) as proxied:
+        medians = median_exchanges({"direct": direct, road: proxied})
+    cost = {case: medians[(road, case)] / medians[("direct", case)] for case in CASES}
     # A relay that waits for the peer's delayed acknowledgement takes 40 ms or more where directly it takes well under
-    # one, a hundred times as long and more. Wine and a busy machine make every road a few times slower than direct,
-    # but they slow an answer or a request cut in two as they slow the whole.
-    assert cost["large answer"] < 20 * cost["small answer"], cost
-    assert cost["body in a second write"] < 20 * cost["body with the head"], cost
+    # one. Measured on a busy machine, a large answer then cost 12 to 39 times what a small one did (Wine the least),
+    # and without the wait at most 3.6 times. Wine and load slow every road, but the roads, taking turns, alike.
+    assert cost["large answer"] < 8 * cost["small answer"], cost
+    assert cost["body in a second write"] < 8 * cost["body with the head"], cost
 
 
 def read_request(connection):
@@ -125,18 +135,16 @@ def test_a_second_request_on_one_connection_never_reaches_the_first_ones_server(
     request, forwarded = FIRST_REQUESTS[first]
     second = b"GET http://b.example/page HTTP/1.1\r\nHost: b.example\r\nCookie: b\r\n\r\n"
     with connect() as client:
+        client.sendall(request if when == "after the answer" else request + second)
+        assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
         if when == "after the answer":
-            client.sendall(request)
-            assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
+            # Once its answer has come, the origin is told that nothing more comes, and the session ends with it.
             client.sendall(second)
-        else:
-            client.sendall(request + second)
-        # The first request's answer whole, and then the end of the connection: the second goes unanswered.
-        answer = read_until_closed(client)
-    assert answer.endswith(b"\r\n\r\na.example") == (when == "with the first"), answer
-    assert answer.count(b"HTTP/1.1") == (when == "with the first"), answer
-    assert origins == {"a.example": [forwarded], "b.example": []}
+            assert read_until_closed(client) == b""
+        # Sent with the first, the second is dropped before the answer has begun, and the origin is not told that
+        # nothing more comes (some drop their answer then): the session ends with the client.
     drovel.wait_until_idle()
+    assert origins == {"a.example": [forwarded], "b.example": []}
     assert "Client sent more after its request to a.example; it is not passed on" in drovel.log()
 
 
@@ -145,3 +153,18 @@ def test_a_client_that_reuses_its_proxy_connection_gets_each_answer_from_its_own
     # curl keeps the connection for the second URL, and asks again on a new one when it ends unanswered.
     assert curl("--proxy", "http://127.0.0.1:16005", "http://a.example/1", "http://b.example/2") == b"a.exampleb.example"
     assert [len(requests) for requests in origins.values()] == [1, 1]
+
+
+@pytest.mark.parametrize("kind", ["direct", "chacha20-ietf-poly1305", "http"])
+def test_a_request_that_more_follows_at_once_is_answered_through_every_upstream(drovel, origins, upstream, kind):
+    """Some clients end a body with an empty line more. An upstream that takes the end of its client's sending for a
+    client that has left, as ss-server does, would drop the answer had drovel passed such an end on."""
+    drovel.start(service(upstream(kind)))
+    request = FIRST_REQUESTS["with a length"][0]
+    with connect() as client:
+        client.sendall(request + b"\r\n")
+        assert read_head(client)[0] == "HTTP/1.1 200 OK" and read_exactly(client, 9) == b"a.example"
+    drovel.wait_until_idle()
+    # An upstream proxy adds lines of its own.
+    assert [request.endswith(b"\r\n\r\nbody") for request in origins["a.example"]] == [True], origins
+    assert origins["b.example"] == []

@@ -68,6 +68,21 @@ TEST(RequestBody, EndsWhereItsHeadSays) {
              {"Transfer-Encoding: chunked\n", "4\r\nbodyX\r\n", false},
              {"Transfer-Encoding: gzip\n", "", kAll},
              {"Content-Length: 4x\n", "", kAll},
+             // Hostile or odd shapes: a size of every bit, one past it, in other notations, with extensions that
+             // hold the separator, bare line feeds, white space, and a length beside the chunks.
+             {"Transfer-Encoding: chunked\n", "FFFFFFFFFFFFFFFF\r\n", kAll},
+             {"Transfer-Encoding: chunked\n", "10000000000000000\r\n", false},
+             {"Transfer-Encoding: chunked\n", "0x4\r\n", false},
+             {"Transfer-Encoding: chunked\n", "-4\r\n", false},
+             {"Transfer-Encoding: chunked\n", "+4\r\n", false},
+             {"Transfer-Encoding: chunked\n", "\r\n", false},
+             {"Transfer-Encoding: chunked\n", "4;a=\"x;y\";b\r\nbody\r\n0;c\r\n\r\n", false},
+             {"Transfer-Encoding: chunked\n", "4\nbody\n0\n\n", false},
+             {"Transfer-Encoding: chunked\n", "0004 \t\r\nbody\r\n0\r\n\r\n", false},
+             {"Transfer-Encoding: chunked\nContent-Length: 100\n", "4\r\nbody\r\n0\r\n\r\n", false},
+             {"Content-Length: 18446744073709551615\n", "", kAll},
+             {"Content-Length: 18446744073709551616\n", "", kAll},
+             {"Content-Length: -1\n", "", kAll},
          }) {
         const auto head = parse_head(std::string("POST / HTTP/1.1\n") + headers + "\n");
         const std::string bytes = body + next;
@@ -79,6 +94,23 @@ TEST(RequestBody, EndsWhereItsHeadSays) {
         for (const char byte : bytes) taken += pieces.take(std::string_view(&byte, 1));
         EXPECT_EQ(taken, expected) << headers << body;
         EXPECT_EQ(pieces.has_ended(), !all) << headers << body;
+    }
+}
+
+// A size or trailer line longer than any head is no request: the body ends there, however the line comes, and no
+// more is taken.
+TEST(RequestBody, EndsAtALineLongerThanAHead) {
+    const auto head = parse_head("POST / HTTP/1.1\nTransfer-Encoding: chunked\n\n");
+    for (const std::string& line :
+         {std::string(kLargestHead + 1, '0') + "4\r\n", "0\r\nTrailer: " + std::string(kLargestHead, 't') + "\r\n"}) {
+        RequestBody whole(head->headers);
+        EXPECT_EQ(whole.take(line), line.size());
+        EXPECT_TRUE(whole.has_ended());
+        EXPECT_EQ(whole.take("body\r\n0\r\n\r\n"), 0u);
+        RequestBody pieces(head->headers);
+        for (size_t at = 0; at < line.size(); at += 1000) pieces.take(std::string_view(line).substr(at, 1000));
+        EXPECT_TRUE(pieces.has_ended());
+        EXPECT_EQ(pieces.take("body\r\n0\r\n\r\n"), 0u);
     }
 }
 
