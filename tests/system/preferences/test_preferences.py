@@ -364,3 +364,27 @@ def _within(box, client):
 
 def _described(window, handle):
     return next((found.text, found.box) for found in window.children() if found.handle == handle)
+
+
+def test_a_short_screen_scrolls_with_the_wheel_away_from_the_control_that_has_the_focus(world):
+    world.screen = "{}x{}x24".format(*SHORT_SCREEN)
+    set_dpi(world.wine, 144)  # where the first box of the Advanced page scrolls out of view
+    product = Product(world, Desktop(world.wine))
+    product.start().window.child("Login")
+    window = product.preferences(ADVANCED)
+    client = _client(window)
+    window.activate()
+    for _ in range(3):  # past the tab strip, onto the first box of the page
+        product.desktop.press("Tab")
+        if wait_for(lambda: window.focus, "the focus").text == "System proxy":
+            break
+    assert window.focus.text == "System proxy"
+    uninstall = window.child("Uninstall", "Button")
+    assert not _within(uninstall.box, client)
+
+    left, top, right, bottom = client
+    product.desktop.xdotool("mousemove", (left + right) // 2, (top + bottom) // 2, "click", "--repeat", 20,
+                            "--delay", 50, 5)
+    # Each turn is handled whole before the position is read: a page that went back to the focus never gets there.
+    wait_for(lambda: _within(uninstall.box, client), "the wheel to bring the page's end into view")
+
