@@ -11,6 +11,7 @@ from rig.world import CLIENT_IPV4
 
 RESTART = "Changing this setting requires restarting the connection."
 WM_VSCROLL, SB_PAGEDOWN, SB_TOP = 0x115, 3, 6
+WM_MOUSEWHEEL, WHEEL_DELTA = 0x20A, 120
 SHORT_SCREEN = (1366, 768)
 
 # A box that depends on another comes after it.
@@ -388,3 +389,7 @@ def test_a_short_screen_scrolls_with_the_wheel_away_from_the_control_that_has_th
     # Each turn is handled whole before the position is read: a page that went back to the focus never gets there.
     wait_for(lambda: _within(uninstall.box, client), "the wheel to bring the page's end into view")
 
+    lowest = uninstall.box[1]
+    for _ in range(3):  # a touchpad turns by a third of a notch
+        window.post(WM_MOUSEWHEEL, (WHEEL_DELTA // 3) << 16)
+    wait_for(lambda: uninstall.box[1] > lowest, "fine turns of the wheel to scroll back up")
