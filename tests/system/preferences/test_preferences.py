@@ -339,16 +339,23 @@ def test_every_page_can_be_seen_whole_on_a_screen_768_pixels_high(world, dpi):
     window.send(WM_VSCROLL, SB_TOP)
     client = _client(window)
     window.activate()
+    focus = window.focus
     for _ in range(40):
-        product.desktop.press("Tab")
-        focus = wait_for(lambda: window.focus, "the focus")
+        focus = _tab(product, window, focus)
         if focus.kind == "SysTabControl32":  # which reaches down behind the whole page: its tabs are at the top
-            assert focus.box[1] == client[1]
+            wait_for(lambda: focus.box[1] == client[1], "the tabs in view")
         else:
-            assert _within(focus.box, client), focus.text
+            wait_for(lambda: _within(focus.box, client), f"'{focus.text}' in view")
         if focus.text == "Uninstall":
             break
     assert focus.text == "Uninstall"
+
+
+def _tab(product, window, focus):
+    """Presses Tab; returns the control that the focus has moved to. The page scrolls to it a moment later."""
+    before = getattr(focus, "handle", None)
+    product.desktop.press("Tab")
+    return wait_for(lambda: (moved := window.focus) and moved.handle != before and moved, "the focus to move")
 
 
 def _client(window):
@@ -375,18 +382,19 @@ def test_a_short_screen_scrolls_with_the_wheel_away_from_the_control_that_has_th
     window = product.preferences(ADVANCED)
     client = _client(window)
     window.activate()
+    focus = window.focus
     for _ in range(3):  # past the tab strip, onto the first box of the page
-        product.desktop.press("Tab")
-        if wait_for(lambda: window.focus, "the focus").text == "System proxy":
+        focus = _tab(product, window, focus)
+        if focus.text == "System proxy":
             break
-    assert window.focus.text == "System proxy"
+    assert focus.text == "System proxy"
     uninstall = window.child("Uninstall", "Button")
     assert not _within(uninstall.box, client)
 
     left, top, right, bottom = client
     product.desktop.xdotool("mousemove", (left + right) // 2, (top + bottom) // 2, "click", "--repeat", 20,
                             "--delay", 50, 5)
-    # Each turn is handled whole before the position is read: a page that went back to the focus never gets there.
+    # A page that went back to the focus would stop where the focus reaches its top, short of the end.
     wait_for(lambda: _within(uninstall.box, client), "the wheel to bring the page's end into view")
 
     lowest = uninstall.box[1]
