@@ -51,8 +51,8 @@ void ControlScroller::scroll_to(int offset) {
 
 bool ControlScroller::handle(UINT message, WPARAM wparam) {
     if (message == WM_MOUSEWHEEL) {
-        const int notches = GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA;
-        scroll_to(offset_ - notches * kLinesPerWheelNotch * line_height());
+        // A notch is WHEEL_DELTA; a touchpad and a fine wheel send parts of one, which scroll by their share.
+        scroll_to(offset_ - MulDiv(GET_WHEEL_DELTA_WPARAM(wparam), kLinesPerWheelNotch * line_height(), WHEEL_DELTA));
         return true;
     }
     if (message != WM_VSCROLL) return false;

@@ -33,5 +33,5 @@ HWND preferences_window();
 // Shows the stored settings again on the page that is open, if one is.
 void refresh_preferences_page();
 
-// After a key that may have moved the focus: scrolls the focused control into view, when the page scrolls.
+// After a key that has moved the focus: scrolls the focused control into view, when the page scrolls.
 void show_preferences_focus();

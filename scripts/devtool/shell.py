@@ -76,6 +76,7 @@ class Progress:
         self._title, self._output = title, output
         self._in_place = output.isatty()
         self._marks_shown = 0
+        self._total = None  # of the steps that the marks count; ninja starts a new count after it has run CMake
         self._pending = ""  # the step line on screen, which other output must not run into
 
     def take(self, line):
@@ -98,7 +99,10 @@ class Progress:
             self._output.write("\r\x1b[K" + text[:width])
             self._output.flush()
             self._pending = text
-        elif done * LOG_MARKS >= total * (self._marks_shown + 1) or done == total:
+            return
+        if total != self._total:
+            self._total, self._marks_shown = total, 0
+        if done * LOG_MARKS >= total * (self._marks_shown + 1) or done == total:
             self._marks_shown = done * LOG_MARKS // total
             print(f"    {self._title}: {done}/{total} steps", file=self._output, flush=True)
 

@@ -6,10 +6,10 @@ from .shell import JOBS, ROOT
 
 
 def add_words(words):
-    test = words.add_parser("test", help="build what the tests need, into build/windows, build/windows32 and "
-                                         "build/sanitize, and run the unit tests (under Wine, and natively with "
-                                         "sanitizers) and the system tests; a failure's logs and screenshot go to "
-                                         "build/failures")
+    test = words.add_parser("test", help="build what the tests need, into build/windows, build/windows32, "
+                                         "build/sanitize and build/native, and run the unit tests (under Wine, and "
+                                         "natively with sanitizers) and the system tests; a failure's logs and "
+                                         "screenshot go to build/failures")
     test.set_defaults(action=_test)
     bench = words.add_parser("bench", help="build into build/windows and build/native, and measure speed and memory "
                                            "against peers; the figures are printed")

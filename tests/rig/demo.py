@@ -42,7 +42,7 @@ def title(product, id):
     return next(server["name"] for server in product.api.servers if server["id"] == id)
 
 
-def show_by_itself(world):
+def show_by_itself(world, screenshot=SCREENSHOT):
     """Returns the product, which has quit."""
     product = install(world, Desktop(world.wine))
     step(f"Starting Velquin on a virtual display and signing in as {USERNAME}")
@@ -56,8 +56,8 @@ def show_by_itself(world):
     product.fetch("/bytes/5000000")
     wait_for(lambda: product.figure("Bytes received:").endswith("MB") and product.figure("IP Address:"), "the figures")
 
-    step(f"Saving a screenshot as {SCREENSHOT}")
-    product.window.screenshot(SCREENSHOT)
+    step(f"Saving a screenshot as {screenshot}")
+    product.window.screenshot(screenshot)
     step("Disconnecting and quitting")
     product.disconnect().quit()
     return product

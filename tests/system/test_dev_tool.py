@@ -36,6 +36,16 @@ def test_a_log_gets_a_few_lines_of_progress_and_every_error_in_full(tmp_path, ca
     assert "error: step 7 is broken" in shown and "FAILED: out7" in shown and len(shown.splitlines()) < 12
 
 
+def test_a_log_gets_its_quarters_also_after_ninja_has_run_cmake_again():
+    log = io.StringIO()
+    progress = Progress("demo", log)
+    for line in ["[1/1] Re-running CMake...", "-- Configuring done"] + [f"[{n}/8] Making out{n}" for n in range(1, 9)]:
+        progress.take(line)
+    progress.end()
+    assert log.getvalue().splitlines() == ["    demo: 1/1 steps", "-- Configuring done", "    demo: 2/8 steps",
+                                           "    demo: 4/8 steps", "    demo: 6/8 steps", "    demo: 8/8 steps"]
+
+
 def test_a_terminal_gets_one_line_that_changes_in_place():
     terminal = Terminal()
     progress = Progress("demo", terminal)

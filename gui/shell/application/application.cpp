@@ -111,10 +111,14 @@ void finish_launching(int show_command, std::optional<MainCommand> task) {
 bool handle_dialog_keys(MSG& message) {
     const HWND windows[] = {winui::main_window(), log_window(),          preferences_window(),       trace_window(),
                             trace_focus_window(), message_help_window(), bypass_rule_change_window()};
+    const HWND focus = GetFocus();
     const auto handled =
         std::ranges::find_if(windows, [&](HWND window) { return window && IsDialogMessageW(window, &message); });
     if (handled == std::end(windows)) return false;
-    if (*handled == preferences_window()) show_preferences_focus();  // a page may scroll
+    // A page may scroll to a control that a key moved the focus to. Only then: the wheel and the scroll bar take a
+    // page away from the focus too.
+    const bool key = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+    if (*handled == preferences_window() && key && GetFocus() != focus) show_preferences_focus();
     return true;
 }
 

@@ -11,6 +11,7 @@ from rig.world import CLIENT_IPV4
 
 RESTART = "Changing this setting requires restarting the connection."
 WM_VSCROLL, SB_PAGEDOWN, SB_TOP = 0x115, 3, 6
+WM_MOUSEWHEEL, WHEEL_DELTA = 0x20A, 120
 SHORT_SCREEN = (1366, 768)
 
 # A box that depends on another comes after it.
@@ -338,16 +339,23 @@ def test_every_page_can_be_seen_whole_on_a_screen_768_pixels_high(world, dpi):
     window.send(WM_VSCROLL, SB_TOP)
     client = _client(window)
     window.activate()
+    focus = window.focus
     for _ in range(40):
-        product.desktop.press("Tab")
-        focus = wait_for(lambda: window.focus, "the focus")
+        focus = _tab(product, window, focus)
         if focus.kind == "SysTabControl32":  # which reaches down behind the whole page: its tabs are at the top
-            assert focus.box[1] == client[1]
+            wait_for(lambda: focus.box[1] == client[1], "the tabs in view")
         else:
-            assert _within(focus.box, client), focus.text
+            wait_for(lambda: _within(focus.box, client), f"'{focus.text}' in view")
         if focus.text == "Uninstall":
             break
     assert focus.text == "Uninstall"
+
+
+def _tab(product, window, focus):
+    """Presses Tab; returns the control that the focus has moved to. The page scrolls to it a moment later."""
+    before = getattr(focus, "handle", None)
+    product.desktop.press("Tab")
+    return wait_for(lambda: (moved := window.focus) and moved.handle != before and moved, "the focus to move")
 
 
 def _client(window):
@@ -364,3 +372,32 @@ def _within(box, client):
 
 def _described(window, handle):
     return next((found.text, found.box) for found in window.children() if found.handle == handle)
+
+
+def test_a_short_screen_scrolls_with_the_wheel_away_from_the_control_that_has_the_focus(world):
+    world.screen = "{}x{}x24".format(*SHORT_SCREEN)
+    set_dpi(world.wine, 144)  # where the first box of the Advanced page scrolls out of view
+    product = Product(world, Desktop(world.wine))
+    product.start().window.child("Login")
+    window = product.preferences(ADVANCED)
+    client = _client(window)
+    window.activate()
+    focus = window.focus
+    for _ in range(3):  # past the tab strip, onto the first box of the page
+        focus = _tab(product, window, focus)
+        if focus.text == "System proxy":
+            break
+    assert focus.text == "System proxy"
+    uninstall = window.child("Uninstall", "Button")
+    assert not _within(uninstall.box, client)
+
+    left, top, right, bottom = client
+    product.desktop.xdotool("mousemove", (left + right) // 2, (top + bottom) // 2, "click", "--repeat", 20,
+                            "--delay", 50, 5)
+    # A page that went back to the focus would stop where the focus reaches its top, short of the end.
+    wait_for(lambda: _within(uninstall.box, client), "the wheel to bring the page's end into view")
+
+    lowest = uninstall.box[1]
+    for _ in range(3):  # a touchpad turns by a third of a notch
+        window.post(WM_MOUSEWHEEL, (WHEEL_DELTA // 3) << 16)
+    wait_for(lambda: uninstall.box[1] > lowest, "fine turns of the wheel to scroll back up")
