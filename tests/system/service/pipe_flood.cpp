@@ -8,10 +8,10 @@
 //     commands   a request of every command code, each without a payload, and never reads the answers
 // or it holds nothing, and on each connection asks VERSION, reads the answer and closes: in the mode "once" itself,
 // in the mode "processes" from a new process of its own each time, a few at once, and in the mode "spawn" likewise,
-// 64 at once. In the mode "storm" 128 threads each open the pipe, ask once and close, over and over. It stops by itself after a number of
-// connections or seconds, whichever comes first, and prints how many connections it made.
-// In the mode "hoard" it makes one connection, sends more requests than the service keeps answers for, never reads,
-// and tells whether the service closed the connection before the seconds were up.
+// 64 at once. In the mode "storm" 128 threads each open the pipe, ask once and close, over and over. It stops by itself
+// after a number of connections or seconds, whichever comes first, and prints how many connections it made. In the mode
+// "hoard" it makes one connection, sends more requests than the service keeps answers for, never reads, and tells
+// whether the service closed the connection before the seconds were up.
 //     pipe_flood.exe MODE CONNECTIONS SECONDS
 #include <array>
 #include <atomic>
