@@ -30,8 +30,7 @@ void RouteJournal::record(const Route& route) {
     });
     if (known) return;
     // After a torn line, which the reader passes over, the route begins a line of its own.
-    const std::string line = (at_line_start_ ? "" : "
-") + common::default_route_line(entry);
+    const std::string line = (at_line_start_ ? "" : "\n") + common::default_route_line(entry);
     ErrorCode error = system_.append_to_file(path_, line);
     if (error == kFileNotFound || error == kInvalidOwner) error = replace_record(entry);
     if (error) {
