@@ -79,6 +79,13 @@ bool lumrel_write_file(const std::string& path, std::string_view bytes, file_rea
     return false;
 }
 
+bool lumrel_replace_file(const std::string& path, std::string_view bytes, file_readers readers) {
+    const std::string draft = path + ".tmp";
+    if (lumrel_write_file(draft, bytes, readers) && lumrel_rename(draft, path)) return true;
+    lumrel_unlink(draft);
+    return false;
+}
+
 bool is_trusted_owner(PSID owner) {
     return common::is_trusted_owner(owner);
 }
