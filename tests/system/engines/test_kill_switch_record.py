@@ -30,7 +30,7 @@ def arm(computer):
 def kill_it_while_armed(computer):
     arm(computer)
     computer.wine.kill(HALTMERE)
-    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.service.wait_for_log("they are put back when the killswitch is stopped")
     assert is_active(computer) and not defaults(computer)
 
 
