@@ -1,13 +1,12 @@
 """The kill switch's record in the user's work folder, and a kill switch that dies or never answers while the user
 wants the network closed: the real service and haltmere, in immediate mode."""
 
-import os
-
 import pytest
 
 from rig import wait_for
 from rig.engines import HALTMERE
 from rig.helper_pipe import Command, Status
+from rig.planted_links import PLANT_NAMES, PLANTS
 from rig.world import ROUTER_IPV6
 
 RECORD = "killswitch.restore"
@@ -40,36 +39,16 @@ def stop_and_see_everything_back(computer):
     assert not is_active(computer) and not (computer.folder / RECORD).exists()
 
 
-def _a_link_to_a_file(computer, record):
-    victim = computer.wine.drive_c / "boot.ini"
-    victim.write_bytes(b"[boot loader]\r\n")
-    os.symlink(victim, record)
-    return lambda: victim.read_bytes() == b"[boot loader]\r\n"
-
-
-def _a_link_to_nothing(computer, record):
-    target = computer.wine.drive_c / "windows/system32/made.dll"
-    os.symlink(target, record)
-    return lambda: not target.exists()
-
-
-def _a_second_name(computer, record):
-    victim = computer.wine.drive_c / "windows/win.ini"
-    before = victim.read_bytes()
-    os.link(victim, record)
-    return lambda: victim.read_bytes() == before
-
-
-@pytest.mark.parametrize("plant", [_a_link_to_a_file, _a_link_to_nothing, _a_second_name],
-                         ids=["a link to a file", "a link to nothing", "a hard link"])
+# The service's record takes the link's place, whatever it leads to; haltmere meeting a link is tested on its own.
+@pytest.mark.parametrize("plant", PLANTS, ids=PLANT_NAMES)
 def test_a_link_planted_at_the_record_leads_nowhere(computer, plant):
-    untouched = plant(computer, computer.folder / RECORD)
+    record = computer.folder / RECORD
+    untouched = plant(computer.wine, record)
     arm(computer)
     computer.service.wait_for_log(" deleted ::/0 via ")
     assert untouched()
-    # Windows lets the service remove the link itself, Wine does not: then there is no record to put back from.
-    computer.client.status(Command.STOP_HALTMERE)
-    wait_for(lambda: computer.routes() == computer.original_routes, "haltmere to put the routes back", timeout=20)
+    assert not record.is_symlink() and record.stat().st_nlink == 1
+    stop_and_see_everything_back(computer)
     assert untouched()
 
 
