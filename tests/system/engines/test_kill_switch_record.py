@@ -78,6 +78,17 @@ def test_what_a_dead_kill_switch_closed_stays_closed_until_a_client_lets_it_go(c
     stop_and_see_everything_back(computer)
 
 
+def test_a_record_of_an_earlier_start_of_windows_closes_nothing_and_puts_nothing_back(computer):
+    kill_it_while_armed(computer)
+    # A restart: the volatile key that marks the start of Windows is gone, and the routes are Windows' to build anew.
+    computer.wine.run("reg", "delete", r"HKLM\SOFTWARE\LumrelHelperBoot", "/f", check=True)
+    _claim_again(computer)
+    assert "it is of an earlier start of Windows" in computer.service.log()
+    assert not is_active(computer) and not (computer.folder / RECORD).exists()
+    computer.client.ok(Command.STOP_HALTMERE)
+    assert "Putting back" not in computer.service.log() and not defaults(computer)
+
+
 def test_a_kill_switch_that_cannot_be_run_leaves_no_record(computer):
     broken = computer.wine.program_folder / HALTMERE
     broken.write_bytes(b"MZ, but no program")
