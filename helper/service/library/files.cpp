@@ -17,14 +17,21 @@ common::LocalMemory<PSECURITY_DESCRIPTOR> security_for(file_readers readers) {
                                                                               : common::Readers::none);
 }
 
+// With POSIX semantics first, which replace a target that a reader holds open, as the file systems that have them
+// can; the plain move fails then.
 bool move_open_file(HANDLE file, const std::wstring& target) {
     const size_t name_size = target.size() * sizeof(wchar_t);
     std::vector<char> storage(sizeof(FILE_RENAME_INFO) + name_size);
     auto* const move = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    move->ReplaceIfExists = TRUE;
     move->FileNameLength = static_cast<DWORD>(name_size);
     std::memcpy(storage.data() + offsetof(FILE_RENAME_INFO, FileName), target.data(), name_size);
-    return SetFileInformationByHandle(file, FileRenameInfo, move, static_cast<DWORD>(storage.size()));
+    const auto size = static_cast<DWORD>(storage.size());
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    move->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    if (SetFileInformationByHandle(file, kFileRenameInfoEx, move, size)) return true;
+    move->Flags = 0;
+    move->ReplaceIfExists = TRUE;
+    return SetFileInformationByHandle(file, FileRenameInfo, move, size);
 }
 
 }  // namespace
