@@ -125,10 +125,14 @@ bool lumrel_unlink(const std::string& path) {
 }
 
 bool lumrel_rename(const std::string& from, const std::string& to) {
-    // The target's folder is held open, so that it stays the link-free one that was checked.
+    // The target's folder is held open, and nobody may move it meanwhile, so that it stays the link-free one that was
+    // checked: a junction cannot take its place.
     const std::string target = path_full(to).value_or("");
+    const std::optional<std::wstring> folder_path = utf8_to_wide(path_dirname(target) + "/");
     const common::Handle folder =
-        lumrel_open({.path = path_dirname(target) + "/", .access = FILE_TRAVERSE, .flags = FILE_FLAG_BACKUP_SEMANTICS});
+        folder_path ? common::open_without_links(*folder_path, FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)
+                    : common::Handle();
     const common::Handle file = folder ? lumrel_open({.path = from, .access = DELETE}) : common::Handle();
     if (file && move_open_file(file.get(), windows_path(target))) return true;
     lumrel_log(kOrdinary, "Rename '%s'->'%s' failed: %lu", from.c_str(), to.c_str(), GetLastError());
