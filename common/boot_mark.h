@@ -6,8 +6,9 @@
 
 namespace common {
 
-// The same for every program until Windows is shut down or restarted; empty when it cannot be read. Needs the right
-// to create a key under HKEY_LOCAL_MACHINE, as the service and the kill switch have.
+// The same for every program until a restart or a full shutdown of Windows (a shut down under fast startup
+// hibernates the kernel's session and keeps it); empty when it cannot be read. Needs the right to create a key under
+// HKEY_LOCAL_MACHINE, as the service and the kill switch have.
 std::string this_boot_mark();
 
 }  // namespace common

@@ -176,8 +176,7 @@ void ConnectionDispatcher::handle_network_change() {
     const std::lock_guard lock(mutex_);
     const NetworkSnapshot network = monitor_.snapshot();
     if (network.ipv4 == ipv4_uplink_ && network.ipv6 == ipv6_uplink_) return;
-    const bool lost = (ipv4_uplink_.is_usable() && !network.ipv4.is_usable()) ||
-                      (ipv6_uplink_.is_usable() && !network.ipv6.is_usable());
+    const bool lost = loses_an_uplink({.ipv4 = ipv4_uplink_, .ipv6 = ipv6_uplink_}, network);
     ipv4_uplink_ = network.ipv4;
     ipv6_uplink_ = network.ipv6;
     machine_.uplink_changed(network.is_internet_available(), lost);

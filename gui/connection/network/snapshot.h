@@ -36,6 +36,10 @@ struct NetworkSnapshot {
     std::vector<ShareableAddress> shareable_addresses() const;  // each address once
 };
 
+// Whether a family that had a way out has none now. The kill switch takes the default routes away one family at a
+// time, so the other family may still be up when it has struck.
+bool loses_an_uplink(const NetworkSnapshot& before, const NetworkSnapshot& after);
+
 struct PrimaryRouteInfo {
     std::string ipv4_address;
     std::string ipv6_address;

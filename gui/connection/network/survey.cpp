@@ -142,6 +142,10 @@ NetworkSnapshot describe_network(const NetworkSurvey& survey, const NetworkSnaps
     return snapshot;
 }
 
+bool loses_an_uplink(const NetworkSnapshot& before, const NetworkSnapshot& after) {
+    return (before.ipv4.is_usable() && !after.ipv4.is_usable()) || (before.ipv6.is_usable() && !after.ipv6.is_usable());
+}
+
 std::vector<ShareableAddress> NetworkSnapshot::shareable_addresses() const {
     std::vector<ShareableAddress> shareable;
     for (const SharingInterface& each : interfaces) {

@@ -130,7 +130,7 @@ network_record read_network_record(const std::string& path) {
 }
 
 bool write_network_record(const std::string& path, const network_record& record) {
-    return lumrel_write_file(path, common::route_record_text(record), file_readers::all_users);
+    return lumrel_replace_file(path, common::route_record_text(record), file_readers::all_users);
 }
 
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost) {

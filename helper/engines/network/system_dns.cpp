@@ -20,8 +20,7 @@ public:
     // Never half-written: the entries of adapters that have been changed exist nowhere else.
     bool store(const std::string& text) override {
         if (text.empty()) return lumrel_unlink(path_);
-        const std::string draft = path_ + ".tmp";
-        return lumrel_write_file(draft, text, file_readers::all_users) && lumrel_rename(draft, path_);
+        return lumrel_replace_file(path_, text, file_readers::all_users);
     }
 
 private:

@@ -17,14 +17,21 @@ common::LocalMemory<PSECURITY_DESCRIPTOR> security_for(file_readers readers) {
                                                                               : common::Readers::none);
 }
 
+// With POSIX semantics first, which replace a target that a reader holds open, as the file systems that have them
+// can; the plain move fails then.
 bool move_open_file(HANDLE file, const std::wstring& target) {
     const size_t name_size = target.size() * sizeof(wchar_t);
     std::vector<char> storage(sizeof(FILE_RENAME_INFO) + name_size);
     auto* const move = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
-    move->ReplaceIfExists = TRUE;
     move->FileNameLength = static_cast<DWORD>(name_size);
     std::memcpy(storage.data() + offsetof(FILE_RENAME_INFO, FileName), target.data(), name_size);
-    return SetFileInformationByHandle(file, FileRenameInfo, move, static_cast<DWORD>(storage.size()));
+    const auto size = static_cast<DWORD>(storage.size());
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    move->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    if (SetFileInformationByHandle(file, kFileRenameInfoEx, move, size)) return true;
+    move->Flags = 0;
+    move->ReplaceIfExists = TRUE;
+    return SetFileInformationByHandle(file, FileRenameInfo, move, size);
 }
 
 }  // namespace
@@ -79,6 +86,13 @@ bool lumrel_write_file(const std::string& path, std::string_view bytes, file_rea
     return false;
 }
 
+bool lumrel_replace_file(const std::string& path, std::string_view bytes, file_readers readers) {
+    const std::string draft = path + ".tmp";
+    if (lumrel_write_file(draft, bytes, readers) && lumrel_rename(draft, path)) return true;
+    lumrel_unlink(draft);
+    return false;
+}
+
 bool is_trusted_owner(PSID owner) {
     return common::is_trusted_owner(owner);
 }
@@ -111,10 +125,14 @@ bool lumrel_unlink(const std::string& path) {
 }
 
 bool lumrel_rename(const std::string& from, const std::string& to) {
-    // The target's folder is held open, so that it stays the link-free one that was checked.
+    // The target's folder is held open, and nobody may move it meanwhile, so that it stays the link-free one that was
+    // checked: a junction cannot take its place.
     const std::string target = path_full(to).value_or("");
+    const std::optional<std::wstring> folder_path = utf8_to_wide(path_dirname(target) + "/");
     const common::Handle folder =
-        lumrel_open({.path = path_dirname(target) + "/", .access = FILE_TRAVERSE, .flags = FILE_FLAG_BACKUP_SEMANTICS});
+        folder_path ? common::open_without_links(*folder_path, FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)
+                    : common::Handle();
     const common::Handle file = folder ? lumrel_open({.path = from, .access = DELETE}) : common::Handle();
     if (file && move_open_file(file.get(), windows_path(target))) return true;
     lumrel_log(kOrdinary, "Rename '%s'->'%s' failed: %lu", from.c_str(), to.c_str(), GetLastError());

@@ -38,6 +38,10 @@ enum class file_readers { service_only, all_users };
 bool lumrel_write_file(const std::string& path, std::string_view bytes, file_readers readers);
 common::Handle lumrel_create_file(const std::string& path, file_readers readers);
 
+// The same, whole or not at all: the bytes go to PATH.tmp first, which then takes the name in one move, so that a
+// crash as they are written leaves the file that was there. A link at either name goes; none is followed.
+bool lumrel_replace_file(const std::string& path, std::string_view bytes, file_readers readers);
+
 // State that an earlier run left behind: nothing unless the service's account or Administrators own the file.
 std::optional<std::string> read_saved_state(const std::string& path);
 bool is_trusted_owner(PSID owner);

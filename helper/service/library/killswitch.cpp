@@ -67,8 +67,8 @@ void killswitch_log_reader(lumrel_process& process) {
     // Putting the routes back now would open the network to a user who may still want it closed.
     if (!last_line.ends_with(kStoppedLine) && engines().killswitch_routes_are_away()) {
         lumrel_log(kOrdinary,
-                   "The killswitch (pid %lu) ended without putting back the routes it took away; they stay away "
-                   "until the killswitch is stopped",
+                   "The killswitch (pid %lu) ended without putting back the routes it took away; they are put back "
+                   "when the killswitch is stopped",
                    process.id);
     }
 }

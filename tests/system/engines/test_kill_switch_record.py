@@ -1,13 +1,12 @@
 """The kill switch's record in the user's work folder, and a kill switch that dies or never answers while the user
 wants the network closed: the real service and haltmere, in immediate mode."""
 
-import os
-
 import pytest
 
 from rig import wait_for
 from rig.engines import HALTMERE
 from rig.helper_pipe import Command, Status
+from rig.planted_links import PLANT_NAMES, PLANTS
 from rig.world import ROUTER_IPV6
 
 RECORD = "killswitch.restore"
@@ -30,7 +29,7 @@ def arm(computer):
 def kill_it_while_armed(computer):
     arm(computer)
     computer.wine.kill(HALTMERE)
-    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.service.wait_for_log("they are put back when the killswitch is stopped")
     assert is_active(computer) and not defaults(computer)
 
 
@@ -40,36 +39,16 @@ def stop_and_see_everything_back(computer):
     assert not is_active(computer) and not (computer.folder / RECORD).exists()
 
 
-def _a_link_to_a_file(computer, record):
-    victim = computer.wine.drive_c / "boot.ini"
-    victim.write_bytes(b"[boot loader]\r\n")
-    os.symlink(victim, record)
-    return lambda: victim.read_bytes() == b"[boot loader]\r\n"
-
-
-def _a_link_to_nothing(computer, record):
-    target = computer.wine.drive_c / "windows/system32/made.dll"
-    os.symlink(target, record)
-    return lambda: not target.exists()
-
-
-def _a_second_name(computer, record):
-    victim = computer.wine.drive_c / "windows/win.ini"
-    before = victim.read_bytes()
-    os.link(victim, record)
-    return lambda: victim.read_bytes() == before
-
-
-@pytest.mark.parametrize("plant", [_a_link_to_a_file, _a_link_to_nothing, _a_second_name],
-                         ids=["a link to a file", "a link to nothing", "a hard link"])
+# The service's record takes the link's place, whatever it leads to; haltmere meeting a link is tested on its own.
+@pytest.mark.parametrize("plant", PLANTS, ids=PLANT_NAMES)
 def test_a_link_planted_at_the_record_leads_nowhere(computer, plant):
-    untouched = plant(computer, computer.folder / RECORD)
+    record = computer.folder / RECORD
+    untouched = plant(computer.wine, record)
     arm(computer)
     computer.service.wait_for_log(" deleted ::/0 via ")
     assert untouched()
-    # Windows lets the service remove the link itself, Wine does not: then there is no record to put back from.
-    computer.client.status(Command.STOP_HALTMERE)
-    wait_for(lambda: computer.routes() == computer.original_routes, "haltmere to put the routes back", timeout=20)
+    assert not record.is_symlink() and record.stat().st_nlink == 1
+    stop_and_see_everything_back(computer)
     assert untouched()
 
 
@@ -97,6 +76,17 @@ def test_what_a_dead_kill_switch_closed_stays_closed_until_a_client_lets_it_go(c
     assert is_active(computer) and not defaults(computer)
     assert "Putting back" not in computer.service.log()
     stop_and_see_everything_back(computer)
+
+
+def test_a_record_of_an_earlier_start_of_windows_closes_nothing_and_puts_nothing_back(computer):
+    kill_it_while_armed(computer)
+    # A restart: the volatile key that marks the start of Windows is gone, and the routes are Windows' to build anew.
+    computer.wine.run("reg", "delete", r"HKLM\SOFTWARE\LumrelHelperBoot", "/f", check=True)
+    _claim_again(computer)
+    assert "it is of an earlier start of Windows" in computer.service.log()
+    assert not is_active(computer) and not (computer.folder / RECORD).exists()
+    computer.client.ok(Command.STOP_HALTMERE)
+    assert "Putting back" not in computer.service.log() and not defaults(computer)
 
 
 def test_a_kill_switch_that_cannot_be_run_leaves_no_record(computer):

@@ -160,7 +160,7 @@ def test_a_killed_kill_switch_keeps_the_network_closed_until_it_is_stopped(world
         computer.service.wait_for_log(f"deleted {'::' if ':' in router else '0.0.0.0'}/0 via {router} ")
 
     world.wine.kill(HALTMERE)
-    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.service.wait_for_log("they are put back when the killswitch is stopped")
     computer.ask(Command.REVERT_DNS)
     computer.ask(Command.STOP_CONFIG)
     computer.ask(Command.REMOVE_CONFIG)
@@ -189,7 +189,7 @@ def test_an_adapters_second_router_comes_back_though_its_first_came_back_before(
     computer.service.wait_for_log("armed at start (immediate mode)")
     wait_for(lambda: not any(route.startswith("default") for route in computer.routes()), "the defaults to go")
     world.wine.kill(HALTMERE)
-    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.service.wait_for_log("they are put back when the killswitch is stopped")
 
     world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0", f"route add default via {ROUTER_IPV6} dev eth0")
     computer.ask(Command.REVERT_DNS)

@@ -59,7 +59,7 @@ def _stop_the_kill_switch(computer):
 
 def _kill_it_claim_again_and_stop_it(computer):
     computer.world.wine.kill(HALTMERE)
-    computer.service.wait_for_log("they stay away until the killswitch is stopped")
+    computer.service.wait_for_log("they are put back when the killswitch is stopped")
     computer.client = computer.service.claim()
     assert not any(route.startswith("default") for route in computer.routes())  # the user may still want it
     computer.client.ok(Command.STOP_HALTMERE)

@@ -7,6 +7,7 @@ import pytest
 from rig import wait_for
 from rig.ip_helper import install_ip_helper
 from rig.leaks import EXCEPTIONS, KINDS, LeakDetector, bring_tunnel_up, drop_tunnel_routes
+from rig.planted_links import PLANT_NAMES, PLANTS
 from rig.stop_window import WM_CLOSE, WM_ENDSESSION, send_message
 from rig.world import ROUTER_IPV4, ROUTER_IPV6
 
@@ -88,3 +89,18 @@ def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_
     assert left and 0 < int(left[1]) <= 1800
     ipv4 = world.client.ip("route show default")
     assert f"via {ROUTER_IPV4} " in ipv4 and "expires" not in ipv4  # immortal as it was
+
+
+# Planted after the service wrote its record: haltmere, which runs as SYSTEM, writes through none of them.
+@pytest.mark.parametrize("plant", PLANTS, ids=PLANT_NAMES)
+def test_a_link_at_the_record_leads_nowhere(world, wine, haltmere, plant):
+    original = routes(world)
+    folder = wine.drive_c / "work"
+    folder.mkdir()
+    untouched = plant(wine, folder / "killswitch.restore")
+    switch = wine.spawn(haltmere, "--record", wine.windows_path(folder / "killswitch.restore"))
+    switch.wait_for_output(f"deleted ::/0 via {ROUTER_IPV6}")
+    assert untouched()
+    send_message(wine, "Haltmere", WM_CLOSE)
+    assert switch.wait(60) == 0
+    assert untouched() and routes(world) == original

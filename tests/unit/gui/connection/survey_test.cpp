@@ -65,6 +65,26 @@ TEST(NetworkSurvey, AKillSwitchBesideAnIpv4TunnelTakesNoUplinkAway) {
     EXPECT_TRUE(after.ipv4 == before.ipv4 && after.ipv6 == before.ipv6);
 }
 
+// The tunnel has failed and the kill switch has taken the IPv4 default, not yet the IPv6 one: the computer still
+// reads as online, and the loss of the one family is what tells the connection that the tunnel failed.
+TEST(NetworkSurvey, AKillSwitchThatHasTakenOneFamilysDefaultLosesAnUplink) {
+    SurveyedAdapter cable = kCable;
+    cable.addresses.push_back({ip("2001:db8::2")});
+    const SurveyedRoute ipv6_by_cable{1, 0, ip("fe80::1"), 1};
+    const NetworkSnapshot before = describe_network({{cable}, {kByCable, ipv6_by_cable}}, {});
+    ASSERT_TRUE(before.ipv4.is_usable() && before.ipv6.is_usable());
+    const NetworkSnapshot guarded = describe_network({{cable, kTunnel}, {kByTunnel, kToServer, ipv6_by_cable}}, before);
+    EXPECT_FALSE(loses_an_uplink(before, guarded));
+
+    const NetworkSnapshot struck = describe_network({{cable}, {kToServer, ipv6_by_cable}}, guarded);
+    EXPECT_TRUE(struck.is_internet_available());
+    EXPECT_TRUE(loses_an_uplink(guarded, struck));
+    EXPECT_FALSE(loses_an_uplink(struck, guarded));
+    const NetworkSnapshot ipv6_struck = describe_network({{cable}, {kByCable, kToServer}}, guarded);
+    EXPECT_TRUE(ipv6_struck.ipv4.is_usable() && loses_an_uplink(guarded, ipv6_struck));
+    EXPECT_TRUE(loses_an_uplink(struck, describe_network({{cable}, {kToServer}}, struck)));
+}
+
 TEST(NetworkSurvey, ATunnelLeadsTheNameServersAndIsNotShared) {
     const NetworkSnapshot snapshot = describe_network({{kWifi, kCable, kTunnel, kWifi}, {kByCable, kByTunnel}}, {});
     EXPECT_EQ(snapshot.dns_servers, (std::vector<std::string>{"10.8.0.1", "10.0.0.53", "10.1.0.53"}));

@@ -45,6 +45,28 @@ TEST(Files, APlantedLinkLeadsNowhere) {
     EXPECT_EQ(read_saved_state(victim), "precious");
 }
 
+// A record is rewritten next to itself and moved into place: links at both names are passed over, and a rewrite
+// that fails leaves the record as it was rather than gone or half-written.
+TEST(Files, ReplacingIsWholeOrNotAtAllAndFollowsNoLink) {
+    const std::string folder = make_scratch_folder();
+    const std::string victim = make_file(folder + "/victim", "precious");
+    const std::string record = folder + "/network.restore";
+    const std::string draft = record + ".tmp";
+    ASSERT_TRUE(CreateHardLinkW(windows_path(record).c_str(), windows_path(victim).c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(windows_path(draft).c_str(), windows_path(victim).c_str(), nullptr));
+
+    EXPECT_TRUE(lumrel_replace_file(record, "first", file_readers::all_users));
+    EXPECT_EQ(read_saved_state(record), "first");
+    EXPECT_EQ(read_saved_state(victim), "precious");
+    EXPECT_FALSE(lumrel_access(draft));
+
+    // The draft's name taken by a folder that cannot go: the rewrite fails, and the record keeps what it held.
+    ASSERT_TRUE(CreateDirectoryW(windows_path(draft).c_str(), nullptr));
+    make_file(draft + "/inside", "");
+    EXPECT_FALSE(lumrel_replace_file(record, "second", file_readers::all_users));
+    EXPECT_EQ(read_saved_state(record), "first");
+}
+
 TEST(Files, SavedStateCountsOnlyFromTheServiceOrAdministrators) {
     EXPECT_TRUE(is_trusted_owner(ipc::current_user_sid().data()));
     EXPECT_TRUE(is_trusted_owner(ipc::well_known_sid(WinBuiltinAdministratorsSid).data()));
