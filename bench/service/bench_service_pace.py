@@ -6,7 +6,7 @@ import time
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, FrameKind, frame
-from rig.helper_service import PROGRAM, HelperService, sign
+from rig.helper_service import signed_service
 from rig.paths import built
 
 AT_ONCE = 40
@@ -19,16 +19,6 @@ MOST_TIMES_ONE_REQUEST = 16
 FLOOD_PROGRAMS, FLOOD_SECONDS = 6, 120
 FRESH_SESSIONS = 12
 GUI_PATIENCE = 3
-
-
-def signed_service(world, wine):
-    authority = Authority(world.folder)
-    authority.trust_in(wine)
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    return helper, trusted, helper.start().claim(trusted)
 
 
 def seconds_of(call):
@@ -55,7 +45,9 @@ def ratio_of_requests_at_once_to_one(client):
 
 
 def bench_requests_at_once_and_sessions_under_a_flood_of_new_processes(world, wine):
-    helper, trusted, owner = signed_service(world, wine)
+    authority = Authority(world.folder)
+    authority.trust_in(wine)
+    helper, trusted, owner = signed_service(world, wine, authority)
     times_one, one = ratio_of_requests_at_once_to_one(owner)
 
     floods = [wine.spawn(built("pipe_flood.exe"), "spawn", 1_000_000, FLOOD_SECONDS) for _ in range(FLOOD_PROGRAMS)]

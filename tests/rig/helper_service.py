@@ -21,6 +21,15 @@ def sign(world, program, identity, destination):
     return destination
 
 
+def signed_service(world, wine, authority):
+    """A running service, a signed client in its folder, and a session of that client that owns the library."""
+    ours = authority.code_signing()
+    helper = HelperService(wine)
+    sign(world, PROGRAM, ours, helper.program)
+    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
+    return helper, trusted, helper.start().claim(trusted)
+
+
 class HelperService:
     """Puts the program, or a test's build of it, into the product's folder. `start` registers and starts it."""
 

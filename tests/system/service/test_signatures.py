@@ -6,7 +6,7 @@ import pytest
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, Status
-from rig.helper_service import PROGRAM, SERVICE, HelperService, sign
+from rig.helper_service import PROGRAM, SERVICE, HelperService, sign, signed_service
 from rig.paths import built
 from rig.usage import peak_kib, thread_count
 
@@ -37,15 +37,6 @@ def authority(world):
     made = Authority(world.folder)
     made.trust_in(world.wine)
     return made
-
-
-def signed_service(world, wine, authority):
-    """A running service, a signed client in its folder, and a session of that client that owns the library."""
-    ours = authority.code_signing()
-    helper = HelperService(wine)
-    sign(world, PROGRAM, ours, helper.program)
-    trusted = sign(world, "pipe_relay.exe", ours, wine.program_folder / "trusted.exe")
-    return helper, trusted, helper.start().claim(trusted)
 
 
 def tamper_with(program):
