@@ -51,11 +51,7 @@ bool restore_killswitch_routes() {
 }
 
 bool drop_killswitch_record_of_earlier_boot() {
-    const std::string path = killswitch_record_path();
-    if (!lumrel_access(path) || !is_of_earlier_boot(read_network_record(path), common::this_boot_mark())) return false;
-    lumrel_log(kOrdinary, "Dropping %s: it is of an earlier start of Windows, whose routes are gone", path.c_str());
-    lumrel_unlink(path);
-    return true;
+    return drop_record_of_earlier_boot(killswitch_record_path());
 }
 
 }  // namespace lumrel

@@ -6,6 +6,7 @@
 #include "common/boot_mark.h"
 #include "common/forwarding_row_lifetimes.h"
 #include "common/socket.h"
+#include "helper/engines/network/killswitch_record.h"
 #include "helper/service/library/adapters.h"
 #include "helper/service/library/files.h"
 #include "helper/service/library/killswitch.h"
@@ -86,13 +87,15 @@ network_record recorded_state() {
     return read_network_record(network_record_path());
 }
 
-bool write_record(const network_record& record) {
+// Of this start of Windows, whatever it was read as.
+bool write_record(network_record record) {
+    record.boot = common::this_boot_mark();
     return write_network_record(network_record_path(), record);
 }
 
-// With the record's lock held.
+// With the record's lock held. What a record of an earlier start of Windows holds is gone.
 bool add_to_record(const network_record& addition) {
-    network_record record = recorded_state();
+    network_record record = drop_record_of_earlier_boot(network_record_path()) ? network_record{} : recorded_state();
     record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
     record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
     return write_record(record);
@@ -139,6 +142,13 @@ bool put_back_recorded(const std::string& path, const std::vector<route>& lost) 
     if (failed.defaults.empty()) return lumrel_unlink(path);
     write_network_record(path, failed);
     return false;
+}
+
+bool drop_record_of_earlier_boot(const std::string& path) {
+    if (!lumrel_access(path) || !is_of_earlier_boot(read_network_record(path), common::this_boot_mark())) return false;
+    lumrel_log(kOrdinary, "Dropping %s: it is of an earlier start of Windows, whose routes are gone", path.c_str());
+    lumrel_unlink(path);
+    return true;
 }
 
 std::vector<route> current_routes() {
@@ -202,7 +212,8 @@ bool record_network_state(const network_record& addition) {
 
 bool restore_network_state() {
     const std::lock_guard lock(record_lock());
-    if (!lumrel_access(network_record_path())) return true;
+    const std::string path = network_record_path();
+    if (!lumrel_access(path) || drop_record_of_earlier_boot(path)) return true;
     const network_record record = recorded_state();
     const std::vector<route> table = current_routes();
     for (const route& added : record.added) {
@@ -213,7 +224,7 @@ bool restore_network_state() {
         write_record({.defaults = lost});  // it has taken them away on purpose: they wait for a later restore
         return true;
     }
-    return put_back_recorded(network_record_path(), lost);
+    return put_back_recorded(path, lost);
 }
 
 }  // namespace lumrel

@@ -41,10 +41,15 @@ bool write_network_record(const std::string& path, const network_record& record)
 // recorded there for a later try, and the result is false.
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost);
 
-// Adds to what is recorded already.
+// Removes a record at `path` of an earlier start of Windows, and says so: a restarted computer builds its routes anew.
+// True when there was one.
+bool drop_record_of_earlier_boot(const std::string& path);
+
+// Adds to what is recorded already, in a record of this start of Windows.
 bool record_network_state(const network_record& addition);
 
-// Undoes what is recorded, and removes the record. False when a default route could not be put back.
+// Undoes what is recorded, and removes the record; one of an earlier start of Windows is dropped. False when a default
+// route could not be put back.
 bool restore_network_state();
 
 }  // namespace lumrel

@@ -105,3 +105,29 @@ def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_
     assert f"via {ROUTER_IPV4} " in ipv4 and "expires" not in ipv4  # immortal as it was
     ipv6("replace", "default", "via", ROUTER_IPV6)  # for ever again, as the route was at the start
     computer.assert_nothing_is_left()
+
+
+def test_a_record_of_an_earlier_start_of_windows_puts_nothing_back(world, computer):
+    def ipv6(*words):
+        world.client.run("ip", "-6", "route", *words, check=True)
+
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    computer.service.kill()
+    assert (computer.folder / "network.restore").exists()
+    # A restart: the volatile key that marks the start of Windows is gone, and the routes are Windows' to build anew,
+    # here a network without a router yet.
+    computer.wine.run("reg", "delete", r"HKLM\SOFTWARE\LumrelHelperBoot", "/f", check=True)
+    world.client.ip("route delete default")
+    ipv6("delete", "default")
+    computer.start_service()
+    assert "it is of an earlier start of Windows" in computer.service.log()
+    assert not (computer.folder / "network.restore").exists()
+    assert not any(route.startswith("default") for route in computer.routes())
+
+    # The routers of the new network, and none of the old one's routes.
+    world.client.ip(f"route add default via {ROUTER_IPV4}",
+                    *(f"route delete {route}" for route in set(computer.routes()) - set(computer.original_routes)))
+    ipv6("add", "default", "via", ROUTER_IPV6, "dev", "eth0")
+    computer.assert_nothing_is_left()
