@@ -1,22 +1,15 @@
 """What connection control and the helper service add to drovel's own start."""
 
 import statistics
-import time
 
 from rig import wait_for
 from rig.connection_driver import ConnectionDriver
 from rig.drovel import PROGRAM, PROXY_PORT
 from rig.peers import shadowsocks_server
-from rig.waiting import port_is_open
+from rig.waiting import port_is_open, seconds_of
 
 ROUNDS = 7
 LIMIT_SECONDS = 1.5
-
-
-def seconds_of(action):
-    start = time.monotonic()
-    action()
-    return time.monotonic() - start
 
 
 def bench_dispatch_to_connected(world, wine):

@@ -2,12 +2,12 @@
 and the share of fresh sessions served while six programs connect from a new process each time."""
 
 import statistics
-import time
 
 from rig.certificates import Authority
 from rig.helper_pipe import Command, FrameKind, frame
 from rig.helper_service import signed_service
 from rig.paths import built
+from rig.waiting import seconds_of
 
 AT_ONCE = 40
 # Each round of 40 is set against the single round trips just before it, so that a machine whose load changes during
@@ -19,12 +19,6 @@ MOST_TIMES_ONE_REQUEST = 16
 FLOOD_PROGRAMS, FLOOD_SECONDS = 6, 120
 FRESH_SESSIONS = 12
 GUI_PATIENCE = 3
-
-
-def seconds_of(call):
-    started = time.perf_counter()
-    call()
-    return time.perf_counter() - started
 
 
 def round_of_requests_at_once(client, first_id):

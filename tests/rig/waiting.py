@@ -6,6 +6,13 @@ import time
 from pathlib import Path
 
 
+def seconds_of(call):
+    """How long `call` takes by the clock: a bench's figure, set against a peer's in the same run."""
+    started = time.perf_counter()
+    call()
+    return time.perf_counter() - started
+
+
 def wait_for(condition, what=None, timeout=60, interval=0.05):
     """Returns the first true result of `condition`."""
     deadline = time.monotonic() + timeout

@@ -276,15 +276,20 @@ TEST(Blocking, PutsRoutesBackWithWhatIsLeftOfTheirLifetimes) {
     EXPECT_EQ(lifetimes("fe80::2"), std::nullopt);
 }
 
-TEST(Recording, AddsEachDeletedRouteToTheServicesRecordFirstAndOnlyOnce) {
-    constexpr const char* kRecord = "killswitch.restore";
+// An IPv4 and an IPv6 default, and the service's record of the IPv4 one, in the form that it writes, made before the
+// kill switch starts.
+struct Recording : testing::Test {
+    static constexpr const char* kRecord = "killswitch.restore";
     FakeSystem system;
     const Route ipv4_default = system.table[0];
     const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
-    system.table.push_back(ipv6_default);
-    // What the service recorded before the start, in the form that it writes.
-    const std::string before = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
-    system.files[kRecord] = before;
+    const std::string services_record = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
+
+    Recording() { system.table.push_back(ipv6_default); }
+};
+
+TEST_F(Recording, AddsEachDeletedRouteToTheServicesRecordFirstAndOnlyOnce) {
+    system.files[kRecord] = services_record;
 
     KillSwitch kill_switch(system, {.record_path = kRecord});
     kill_switch.evaluate("start");
@@ -294,17 +299,15 @@ TEST(Recording, AddsEachDeletedRouteToTheServicesRecordFirstAndOnlyOnce) {
     kill_switch.route_changed(RouteChange::added, renewed);
 
     const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
-    EXPECT_TRUE(system.files[kRecord].starts_with(before));
+    EXPECT_TRUE(system.files[kRecord].starts_with(services_record));
     ASSERT_EQ(record.defaults.size(), 2U);
     EXPECT_EQ(record.defaults[1], to_recorded(ipv6_default, system.wall_clock));
     EXPECT_EQ(record.defaults[1].read_at, system.wall_clock);
     EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
 }
 
-TEST(Recording, ARouteThatComesBackRenewedIsRecordedAgain) {
+TEST_F(Recording, ARouteThatComesBackRenewedIsRecordedAgain) {
     using namespace std::chrono_literals;
-    constexpr const char* kRecord = "killswitch.restore";
-    FakeSystem system;
     Route advertised = route(kEthernet, "::", 0, "fe80::1");
     advertised.lifetimes = {1800, 600};
     system.table = {advertised};
@@ -330,45 +333,38 @@ TEST(Recording, ARouteThatComesBackRenewedIsRecordedAgain) {
 }
 
 // Gone since the service wrote it, or made by somebody else, whose lines the service would not trust.
-TEST(Recording, ARecordThatIsGoneOrAStrangersIsMadeAnewWithWhatTheKillSwitchKnows) {
-    constexpr const char* kRecord = "killswitch.restore";
-    for (const bool strangers : {false, true}) {
-        FakeSystem system;
-        const Route ipv4_default = system.table[0];
-        system.files[kRecord] = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
-        KillSwitch kill_switch(system, {.record_path = kRecord});
-        const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
-        system.table.push_back(ipv6_default);
-        if (strangers) {
-            system.strangers_files.insert(kRecord);
-        } else {
-            system.files.erase(kRecord);
-        }
-        kill_switch.evaluate("start");
+struct RecordingAnew : Recording, testing::WithParamInterface<bool> {};
 
-        const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
-        EXPECT_EQ(record.boot, system.boot_mark());
-        EXPECT_EQ(record.defaults, (std::vector{to_recorded(ipv4_default, {}), to_recorded(ipv6_default, {})}));
-        EXPECT_TRUE(system.strangers_files.empty());
-        EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
+TEST_P(RecordingAnew, ARecordThatIsGoneOrAStrangersIsMadeAnewWithWhatTheKillSwitchKnows) {
+    const bool strangers = GetParam();
+    system.files[kRecord] = services_record;
+    KillSwitch kill_switch(system, {.record_path = kRecord});
+    if (strangers) {
+        system.strangers_files.insert(kRecord);
+    } else {
+        system.files.erase(kRecord);
     }
+    kill_switch.evaluate("start");
+
+    const common::RouteRecord record = common::parse_route_record(system.files[kRecord]);
+    EXPECT_EQ(record.boot, system.boot_mark());
+    EXPECT_EQ(record.defaults, (std::vector{to_recorded(ipv4_default, {}), to_recorded(ipv6_default, {})}));
+    EXPECT_TRUE(system.strangers_files.empty());
+    EXPECT_EQ(std::ranges::count(system.table, 0, &Route::prefix_length), 0);
 }
+
+// Gone, or a stranger's.
+INSTANTIATE_TEST_SUITE_P(GoneOrAStrangers, RecordingAnew, testing::Bool());
 
 // A power cut as a line is written leaves it without its line feed: it is passed over, though what is left of it may
 // read as a route, and the next route begins a line of its own rather than joining it.
-TEST(Recording, ATornLastLineIsPassedOverAndTheNextRouteBeginsALineOfItsOwn) {
-    constexpr const char* kRecord = "killswitch.restore";
-    FakeSystem system;
-    const Route ipv4_default = system.table[0];
-    const Route ipv6_default = route(kEthernet, "::", 0, "fe80::1");
-    system.table.push_back(ipv6_default);
-    const std::string service_line = common::route_record_text({.defaults = {to_recorded(ipv4_default, {})}});
+TEST_F(Recording, ATornLastLineIsPassedOverAndTheNextRouteBeginsALineOfItsOwn) {
     const std::string ipv6_line = common::default_route_line(to_recorded(ipv6_default, system.wall_clock));
 
-    const std::string torn_as_a_route = service_line + ipv6_line.substr(0, ipv6_line.find(" 25 ") + 3);
+    const std::string torn_as_a_route = services_record + ipv6_line.substr(0, ipv6_line.find(" 25 ") + 3);
     ASSERT_EQ(common::parse_route_record(torn_as_a_route).defaults.size(), 1U);
 
-    system.files[kRecord] = service_line + ipv6_line.substr(0, ipv6_line.find("fe80") + 3);
+    system.files[kRecord] = services_record + ipv6_line.substr(0, ipv6_line.find("fe80") + 3);
     KillSwitch kill_switch(system, {.record_path = kRecord});
     kill_switch.evaluate("start");
 
@@ -379,8 +375,7 @@ TEST(Recording, ATornLastLineIsPassedOverAndTheNextRouteBeginsALineOfItsOwn) {
     EXPECT_TRUE(system.files[kRecord].ends_with("\n" + ipv6_line));
 }
 
-TEST(Recording, ARouteThatCannotBeRecordedIsDeletedAllTheSame) {
-    FakeSystem system;
+TEST_F(Recording, ARouteThatCannotBeRecordedIsDeletedAllTheSame) {
     system.append_error = 112;
     KillSwitch kill_switch(system, {.record_path = "killswitch.restore"});
     kill_switch.evaluate("start");
