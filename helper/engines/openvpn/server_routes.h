@@ -1,0 +1,41 @@
+// The host routes that OpenVPN adds past its tunnel, by the gateway of the network, as the connection's configuration
+// leads it: recorded as they appear, they go however OpenVPN ends, the service too. A host route by that way to any
+// other address is somebody else's, and stays.
+#pragma once
+
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "helper/engines/network/route_record.h"
+#include "helper/engines/openvpn/routed_hosts.h"
+
+namespace lumrel {
+
+class openvpn_server_routes {
+public:
+    // Looks the hosts up to every address they answer. `before` is the table from before OpenVPN starts, whose
+    // routes are never taken. Gives up on a cancel of the configuration's start.
+    openvpn_server_routes(const config_contents& config, const openvpn_routed_hosts& hosts, std::vector<route> before);
+
+    // Records those that have come. A host route by the network's gateway to an address that none of the hosts had
+    // has their names looked up again, once for each such address: a server may answer with other addresses by now,
+    // or it did not answer at the start.
+    void record();
+
+    // Also the route to the server that OpenVPN is connected to, by whatever gateway.
+    void record_with(const common::IpAddress& server);
+
+private:
+    std::vector<common::IpAddress> addresses();
+    void look_up_again_for(std::span<const common::IpAddress> unknown);
+
+    const std::vector<std::string> names_;
+    const std::vector<route> before_;
+    std::mutex lock_;  // the watch of the routes and the engine's steps record from threads of their own
+    std::vector<common::IpAddress> addresses_;
+    std::vector<common::IpAddress> looked_up_for_;
+};
+
+}  // namespace lumrel
