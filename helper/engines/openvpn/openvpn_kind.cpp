@@ -124,16 +124,11 @@ private:
         route_watch_.reset();
         server_routes_ = std::make_shared<openvpn_server_routes>(
             config_, openvpn_hosts_routed_past_tunnel(config_, options_), current_routes());
-        route_watch_ = std::make_unique<route_watch>([routes = server_routes_] { routes->record(); });
+        route_watch_ = std::make_unique<route_watch>([routes = server_routes_] { routes->follow(); });
     }
 
     void record_servers_route() const {
-        if (!server_routes_) return;  // OpenVPN has not started
-        if (const auto address = server_address()) {
-            server_routes_->record_with(*address);
-        } else {
-            server_routes_->record();
-        }
+        if (server_routes_) server_routes_->record(server_address());  // else OpenVPN has not started
     }
 
     void require(bool dialogue_succeeded) const {

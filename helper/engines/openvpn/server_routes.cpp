@@ -40,16 +40,16 @@ openvpn_server_routes::openvpn_server_routes(const config_contents& config, cons
     add_new(addresses_, lan_servers(before_, hosts.dhcp_server, hosts.dns_servers));
 }
 
-void openvpn_server_routes::record() {
+void openvpn_server_routes::follow() {
     const std::vector<IpAddress> unknown = record_new_server_routes(addresses(), before_);
     if (unknown.empty()) return;
     look_up_again_for(unknown);
     record_new_server_routes(addresses(), before_);
 }
 
-void openvpn_server_routes::record_with(const IpAddress& server) {
-    record();
-    record_new_host_routes({server}, before_);
+void openvpn_server_routes::record(const std::optional<IpAddress>& server) {
+    record_new_server_routes(addresses(), before_);
+    if (server) record_new_host_routes({*server}, before_);
 }
 
 std::vector<IpAddress> openvpn_server_routes::addresses() {

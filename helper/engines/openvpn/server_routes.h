@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,13 +20,14 @@ public:
     // routes are never taken. Gives up on a cancel of the configuration's start.
     openvpn_server_routes(const config_contents& config, const openvpn_routed_hosts& hosts, std::vector<route> before);
 
-    // Records those that have come. A host route by the network's gateway to an address that none of the hosts had
-    // has their names looked up again, once for each such address: a server may answer with other addresses by now,
-    // or it did not answer at the start.
-    void record();
+    // For the watch of the routes: records those that have come. A host route by the network's gateway to an
+    // address that none of the hosts had has their names looked up again, once for each such address: a server may
+    // answer with another address by now, or it did not answer at the start.
+    void follow();
 
-    // Also the route to the server that OpenVPN is connected to, by whatever gateway.
-    void record_with(const common::IpAddress& server);
+    // For the engine's steps, which no lookup holds up: records those that have come, and the route to the server
+    // that OpenVPN is connected to, when it is known, by whatever gateway.
+    void record(const std::optional<common::IpAddress>& server);
 
 private:
     std::vector<common::IpAddress> addresses();
