@@ -18,8 +18,8 @@ struct openvpn_routed_hosts {
     bool dns_servers = false;  // the network's, by bypass-dns
 };
 
-// OpenVPN routes the address it sends to when it redirects the gateway (or only the private networks), so the
-// servers count whatever the flags, pushed ones included.
+// The servers count whatever the configuration's flags: OpenVPN routes the one it reaches whenever it redirects the
+// gateway or the private networks, also when the server asks it to.
 openvpn_routed_hosts openvpn_hosts_routed_past_tunnel(const config_contents& config,
                                                       std::span<const openvpn_option> options);
 
