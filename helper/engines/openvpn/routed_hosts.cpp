@@ -7,9 +7,16 @@ namespace {
 
 using words = std::span<const std::string>;
 
-// What OpenVPN reads for a missing netmask, and the word that stands for it.
+// What OpenVPN reads for a missing netmask, and the words that stand for it: a blank one and "default".
 bool is_host_netmask(words arguments, size_t at) {
-    return arguments.size() <= at || arguments[at] == "255.255.255.255" || arguments[at] == "default";
+    return arguments.size() <= at || arguments[at].empty() || arguments[at] == "255.255.255.255" ||
+           arguments[at] == "default";
+}
+
+// The network of a route may also be a word for an address that OpenVPN knows: the server's, which is among the
+// remotes already, or a gateway's. None is a name to look up.
+bool is_host_name(const std::string& network) {
+    return network != "remote_host" && network != "vpn_gateway" && network != "net_gateway";
 }
 
 // route NETWORK [NETMASK [GATEWAY [METRIC]]]
@@ -37,7 +44,8 @@ openvpn_routed_hosts openvpn_hosts_routed_past_tunnel(const config_contents& con
         words line = option.words;
         if (line.size() > 2 && line[0] == "setenv" && line[1] == "opt") line = line.subspan(2);
         const std::string& name = line.front();
-        if (name == "route" && is_host_route_by_network_gateway(line)) add_name(hosts.names, line[1]);
+        if (name == "route" && is_host_route_by_network_gateway(line) && is_host_name(line[1]))
+            add_name(hosts.names, line[1]);
         if ((name == "http-proxy" || name == "socks-proxy") && line.size() > 1) add_name(hosts.names, line[1]);
         if (name == "redirect-gateway" || name == "redirect-private") {
             hosts.dhcp_server = hosts.dhcp_server || has_flag(line, "bypass-dhcp");

@@ -113,6 +113,10 @@ TEST(OpenVpnConfiguration, NamesTheHostsThatOpenVpnRoutesPastTheTunnel) {
          "route 198.51.100.8 255.255.255.255\nroute 198.51.100.0 255.255.255.0 net_gateway\n"
          "route 198.51.100.9 default vpn_gateway\nsetenv opt route c.example 255.255.255.255 net_gateway",
          {"a.example 198.51.100.7 b.example c.example", false, false}},
+        // the server by its keyword, a gateway's keyword, and a blank netmask for the host's
+        {"remote a.example\nroute remote_host 255.255.255.255 net_gateway\nroute vpn_gateway default net_gateway\n"
+         "route 198.51.100.10 \"\" net_gateway",
+         {"a.example 198.51.100.10", false, false}},
         {"remote a.example\nhttp-proxy proxy.example 8080", {"a.example proxy.example", false, false}},
         {"remote a.example\nredirect-gateway def1 bypass-dhcp", {"a.example", true, false}},
         {"remote a.example\nredirect-private bypass-dns", {"a.example", false, true}},
