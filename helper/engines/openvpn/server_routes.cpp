@@ -23,6 +23,8 @@ void add_new(std::vector<IpAddress>& to, std::span<const IpAddress> addresses) {
     }
 }
 
+struct lookup_stopped {};
+
 std::vector<IpAddress> look_up(const std::vector<std::string>& names, std::chrono::milliseconds limit,
                                const std::function<void()>& poll) {
     std::vector<IpAddress> found;
@@ -52,6 +54,10 @@ void openvpn_server_routes::record(const std::optional<IpAddress>& server) {
     if (server) record_new_host_routes({*server}, before_);
 }
 
+void openvpn_server_routes::stop_looking_up() {
+    stopped_ = true;
+}
+
 std::vector<IpAddress> openvpn_server_routes::addresses() {
     const std::lock_guard lock(lock_);
     return addresses_;
@@ -67,9 +73,17 @@ void openvpn_server_routes::look_up_again_for(std::span<const IpAddress> unknown
         }
         add_new(looked_up_for_, unknown);
     }
-    const std::vector<IpAddress> found = look_up(names_, kTimeToLookUpAgain, [] {});
-    const std::lock_guard lock(lock_);
-    add_new(addresses_, found);
+    const auto give_up_when_stopped = [this] {
+        if (stopped_) throw lookup_stopped();
+    };
+    try {
+        give_up_when_stopped();
+        const std::vector<IpAddress> found = look_up(names_, kTimeToLookUpAgain, give_up_when_stopped);
+        const std::lock_guard lock(lock_);
+        add_new(addresses_, found);
+    } catch (const lookup_stopped&) {
+        // OpenVPN is ending, and the route to the server it reached is recorded by its address
+    }
 }
 
 }  // namespace lumrel

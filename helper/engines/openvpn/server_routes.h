@@ -3,6 +3,7 @@
 // other address is somebody else's, and stays.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -29,12 +30,16 @@ public:
     // that OpenVPN is connected to, when it is known, by whatever gateway.
     void record(const std::optional<common::IpAddress>& server);
 
+    // Cuts short a lookup that `follow` runs, and any later one: the end of OpenVPN then waits for no name.
+    void stop_looking_up();
+
 private:
     std::vector<common::IpAddress> addresses();
     void look_up_again_for(std::span<const common::IpAddress> unknown);
 
     const std::vector<std::string> names_;
     const std::vector<route> before_;
+    std::atomic<bool> stopped_ = false;
     std::mutex lock_;  // the watch of the routes and the engine's steps record from threads of their own
     std::vector<common::IpAddress> addresses_;
     std::vector<common::IpAddress> looked_up_for_;
