@@ -74,7 +74,7 @@ public:
             kill_processes_by_image_name(kOpenVpnProgram);
         }
         config_.flags.clear(config_flag::openvpn_started);
-        if (server_routes_) server_routes_->stop_looking_up();  // so that the watch ends at once
+        if (server_routes_) server_routes_->stop_looking_up();  // nothing is recorded after the restore
         route_watch_.reset();
         record_servers_route();  // what the watch may have missed as it ended
         server_routes_.reset();

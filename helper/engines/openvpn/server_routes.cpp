@@ -6,6 +6,7 @@
 #include "helper/engines/network/lan_servers.h"
 #include "helper/engines/network/resolver.h"
 #include "helper/engines/network/routes.h"
+#include "helper/service/library/system.h"
 
 namespace lumrel {
 namespace {
@@ -14,7 +15,7 @@ using namespace std::chrono_literals;
 using common::IpAddress;
 
 constexpr auto kTimeToLookUp = 15s;
-// OpenVPN has just looked the name up itself, so the answer is at hand; the route watch waits meanwhile.
+// OpenVPN has just looked the name up itself, so the answer is at hand.
 constexpr auto kTimeToLookUpAgain = 5s;
 
 void add_new(std::vector<IpAddress>& to, std::span<const IpAddress> addresses) {
@@ -44,9 +45,7 @@ openvpn_server_routes::openvpn_server_routes(const config_contents& config, cons
 
 void openvpn_server_routes::follow() {
     const std::vector<IpAddress> unknown = record_new_server_routes(addresses(), before_);
-    if (unknown.empty()) return;
-    look_up_again_for(unknown);
-    record_new_server_routes(addresses(), before_);
+    if (!unknown.empty()) look_up_again_for(unknown);
 }
 
 void openvpn_server_routes::record(const std::optional<IpAddress>& server) {
@@ -55,6 +54,7 @@ void openvpn_server_routes::record(const std::optional<IpAddress>& server) {
 }
 
 void openvpn_server_routes::stop_looking_up() {
+    const std::lock_guard lock(lock_);
     stopped_ = true;
 }
 
@@ -66,24 +66,30 @@ std::vector<IpAddress> openvpn_server_routes::addresses() {
 void openvpn_server_routes::look_up_again_for(std::span<const IpAddress> unknown) {
     {
         const std::lock_guard lock(lock_);
-        if (std::ranges::all_of(unknown, [this](const IpAddress& each) {
+        if (stopped_ || std::ranges::all_of(unknown, [this](const IpAddress& each) {
                 return std::ranges::find(looked_up_for_, each) != looked_up_for_.end();
             })) {
             return;
         }
         add_new(looked_up_for_, unknown);
     }
-    const auto give_up_when_stopped = [this] {
-        if (stopped_) throw lookup_stopped();
-    };
+    const auto lookup = [self = shared_from_this()] { self->look_up_again(); };
+    if (!start_thread(lookup)) lookup();
+}
+
+void openvpn_server_routes::look_up_again() {
+    std::vector<IpAddress> found;
     try {
-        give_up_when_stopped();
-        const std::vector<IpAddress> found = look_up(names_, kTimeToLookUpAgain, give_up_when_stopped);
-        const std::lock_guard lock(lock_);
-        add_new(addresses_, found);
+        found = look_up(names_, kTimeToLookUpAgain, [this] {
+            if (stopped_) throw lookup_stopped();
+        });
     } catch (const lookup_stopped&) {
-        // OpenVPN is ending, and the route to the server it reached is recorded by its address
+        return;  // OpenVPN is ending, and the route to the server it reached is recorded by its address
     }
+    const std::lock_guard lock(lock_);
+    if (stopped_) return;
+    add_new(addresses_, found);
+    record_new_server_routes(addresses_, before_);
 }
 
 }  // namespace lumrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,7 +16,8 @@
 
 namespace lumrel {
 
-class openvpn_server_routes {
+// Made under a shared pointer: a second lookup of the hosts holds it on a thread of its own.
+class openvpn_server_routes : public std::enable_shared_from_this<openvpn_server_routes> {
 public:
     // Looks the hosts up to every address they answer. `before` is the table from before OpenVPN starts, whose
     // routes are never taken. Gives up on a cancel of the configuration's start.
@@ -23,24 +25,27 @@ public:
 
     // For the watch of the routes: records those that have come. A host route by the network's gateway to an
     // address that none of the hosts had has their names looked up again, once for each such address: a server may
-    // answer with another address by now, or it did not answer at the start.
+    // answer with another address by now, or it did not answer at the start. That lookup runs on a thread of its
+    // own, so that the watch goes on recording the routes as they come, and records what it finds.
     void follow();
 
     // For the engine's steps, which no lookup holds up: records those that have come, and the route to the server
     // that OpenVPN is connected to, when it is known, by whatever gateway.
     void record(const std::optional<common::IpAddress>& server);
 
-    // Cuts short a lookup that `follow` runs, and any later one: the end of OpenVPN then waits for no name.
+    // For the end of OpenVPN: cuts short a second lookup of the hosts, and once it returns none records anything.
     void stop_looking_up();
 
 private:
     std::vector<common::IpAddress> addresses();
     void look_up_again_for(std::span<const common::IpAddress> unknown);
+    void look_up_again();
 
     const std::vector<std::string> names_;
     const std::vector<route> before_;
     std::atomic<bool> stopped_ = false;
-    std::mutex lock_;  // the watch of the routes and the engine's steps record from threads of their own
+    // The watch of the routes, the engine's steps and a second lookup record from threads of their own.
+    std::mutex lock_;
     std::vector<common::IpAddress> addresses_;
     std::vector<common::IpAddress> looked_up_for_;
 };
