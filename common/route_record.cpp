@@ -8,6 +8,8 @@ namespace {
 constexpr std::string_view kAdded = "added";
 constexpr std::string_view kDefault = "default";
 constexpr std::string_view kBoot = "boot";
+// A line of its own, which older readers pass over as they pass over any line that is not a route's.
+constexpr std::string_view kAddedAreOwn = "added-are-own";
 
 // Older versions wrote the first five words alone.
 constexpr size_t kWordsWithoutLifetimes = 5;
@@ -61,11 +63,16 @@ std::chrono::sys_seconds RecordedRoute::expires_at() const {
 }
 
 std::string route_record_text(const RouteRecord& record) {
-    return boot_line(record.boot) + lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
+    const std::string own = record.added_are_own ? std::string(kAddedAreOwn) + "\n" : "";
+    return boot_line(record.boot) + own + lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
 }
 
 std::string boot_line(std::string_view boot) {
     return boot.empty() ? "" : std::string(kBoot) + " " + std::string(boot) + "\n";
+}
+
+bool is_host_route(const RecordedRoute& route) {
+    return route.destination == IpRange::of(route.destination.address);
 }
 
 std::string default_route_line(const RecordedRoute& route) {
@@ -80,6 +87,7 @@ RouteRecord parse_route_record(std::string_view text) {
     for (const std::string_view line : split(text, '\n')) {
         const auto words = common::words(line);
         if (words.size() == 2 && words[0] == kBoot) record.boot = words[1];
+        if (words.size() == 1 && words[0] == kAddedAreOwn) record.added_are_own = true;
         const auto parsed = parse_route(words);
         if (parsed && words[0] == kAdded) record.added.push_back(*parsed);
         if (parsed && words[0] == kDefault) record.defaults.push_back(*parsed);

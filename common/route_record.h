@@ -34,6 +34,9 @@ struct RouteRecord {
     std::vector<RecordedRoute> added;     // to be removed
     std::vector<RecordedRoute> defaults;  // taken away; to be put back
     std::string boot;                     // the start of Windows they are of (common/boot_mark.h); empty when unknown
+    // Whether every route of `added` is one that the connection made. Older versions also recorded host routes that
+    // others added by the way of a default route while the connection ran, and wrote no word of it.
+    bool added_are_own = false;
 };
 
 std::string route_record_text(const RouteRecord& record);
@@ -43,6 +46,9 @@ std::string default_route_line(const RecordedRoute& route);
 
 // The line that dates a record by the start of Windows, written first; older readers pass over it.
 std::string boot_line(std::string_view boot);
+
+// Whether the route is to one address alone.
+bool is_host_route(const RecordedRoute& route);
 
 // Passes over the lines that it cannot read, and over a last line that lacks its line feed: one that a power cut tore
 // as it was written. Records written before lifetimes were kept hold immortal routes.

@@ -39,12 +39,10 @@ std::future<addresses> start_lookup(const std::string& host) {
     return result;
 }
 
-void collect(const config_contents& config, const stopwatch& watch,
+void collect(std::chrono::milliseconds limit, const std::function<void()>& poll, const stopwatch& watch,
              std::map<std::string, std::future<addresses>>& lookups, resolved_hosts& resolved) {
     for (auto& [host, lookup] : lookups) {
-        while (watch.remaining(kTimeToResolve) > 0 && lookup.wait_for(kCancelInterval) != std::future_status::ready) {
-            give_up_if_cancelled(config);
-        }
+        while (watch.remaining(limit) > 0 && lookup.wait_for(kCancelInterval) != std::future_status::ready) poll();
         if (lookup.wait_for(0ms) == std::future_status::ready) resolved[host] = lookup.get();
         if (resolved[host].empty()) lumrel_log(kOrdinary, "failed to obtain address for %s", host.c_str());
     }
@@ -53,7 +51,8 @@ void collect(const config_contents& config, const stopwatch& watch,
 
 }  // namespace
 
-resolved_hosts resolve_servers(const config_contents& config, const std::vector<std::string>& hosts) {
+resolved_hosts look_up_hosts(const std::vector<std::string>& hosts, std::chrono::milliseconds limit,
+                             const std::function<void()>& poll) {
     const stopwatch watch;
     resolved_hosts resolved;
     std::map<std::string, std::future<addresses>> lookups;
@@ -61,13 +60,17 @@ resolved_hosts resolve_servers(const config_contents& config, const std::vector<
         if (!resolved.emplace(host, addresses()).second) continue;
         if (const auto literal = common::IpAddress::parse(host)) {
             resolved[host] = {*literal};
-        } else if (watch.remaining(kTimeToResolve) > 0) {
+        } else if (watch.remaining(limit) > 0) {
             lookups.emplace(host, start_lookup(host));
         }
-        if (lookups.size() == kLookupsAtOnce) collect(config, watch, lookups, resolved);
+        if (lookups.size() == kLookupsAtOnce) collect(limit, poll, watch, lookups, resolved);
     }
-    collect(config, watch, lookups, resolved);
+    collect(limit, poll, watch, lookups, resolved);
+    return resolved;
+}
 
+resolved_hosts resolve_servers(const config_contents& config, const std::vector<std::string>& hosts) {
+    resolved_hosts resolved = look_up_hosts(hosts, kTimeToResolve, [&config] { give_up_if_cancelled(config); });
     for (auto& entry : resolved) {
         std::erase_if(entry.second, [&config](const auto& address) { return !can_reach_family(config, address); });
     }

@@ -36,7 +36,7 @@ std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route
     });
 }
 
-std::vector<route> new_server_routes(route_table before, route_table table) {
+std::vector<route> new_routes_by_way_out(route_table before, route_table table) {
     const std::vector<route> ways_out = default_routes(before);
     const auto leaves_as_before = [&ways_out](const route& each) {
         return std::ranges::any_of(ways_out, [&each](const route& way) {
@@ -45,9 +45,20 @@ std::vector<route> new_server_routes(route_table before, route_table table) {
         });
     };
     return routes_where(table, [before, &leaves_as_before](const route& each) {
-        return each.destination == common::IpRange::of(each.destination.address) &&
-               std::ranges::find(before, each) == before.end() && leaves_as_before(each);
+        return common::is_host_route(each) && std::ranges::find(before, each) == before.end() && leaves_as_before(each);
     });
+}
+
+std::vector<route> new_server_routes(std::span<const common::IpAddress> servers, route_table before,
+                                     route_table table) {
+    return routes_where(new_routes_by_way_out(before, table), [servers](const route& each) {
+        return std::ranges::find(servers, each.destination.address) != servers.end();
+    });
+}
+
+std::vector<route> added_of_unknown_owner(const network_record& record) {
+    if (record.added_are_own) return {};
+    return routes_where(record.added, common::is_host_route);
 }
 
 std::vector<route> missing_routes(route_table wanted, route_table table) {

@@ -27,8 +27,16 @@ bool depends_on_catch_all(const common::IpRange& range, route_table table);
 std::vector<route> new_host_routes(std::span<const common::IpRange> hosts, route_table before, route_table table);
 
 // The host routes of `table` that `before` lacked and that leave by the gateway of one of its default routes: those
-// that an engine adds to reach its servers past its tunnel, whichever server it reaches and whatever it is named.
-std::vector<route> new_server_routes(route_table before, route_table table);
+// that an engine adds to reach hosts past its tunnel, and those that anybody else adds meanwhile.
+std::vector<route> new_routes_by_way_out(route_table before, route_table table);
+
+// Of those, the ones to `servers`, the hosts that the connection's engine adds routes to: they go with the
+// connection. A host route to any other address is somebody else's.
+std::vector<route> new_server_routes(std::span<const common::IpAddress> servers, route_table before, route_table table);
+
+// The routes of `record.added` whose owner it cannot tell: in a record of an older version, which also took the host
+// routes that others added by the way of a default route while a connection ran, its host routes. They are left.
+std::vector<route> added_of_unknown_owner(const network_record& record);
 
 // Those of `wanted` that `table` lacks, each matched as it was recorded: destination, next hop and interface. A
 // route to the same destination by another way is another route.

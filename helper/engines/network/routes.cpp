@@ -87,15 +87,31 @@ network_record recorded_state() {
     return read_network_record(network_record_path());
 }
 
-// Of this start of Windows, whatever it was read as.
+// Of this start of Windows, whatever it was read as, and of what the connection added alone: what was not its own
+// is taken out as an older record is read.
 bool write_record(network_record record) {
     record.boot = common::this_boot_mark();
+    record.added_are_own = true;
     return write_network_record(network_record_path(), record);
+}
+
+// What an older version recorded without knowing whose it was stays where it is, and the rest is the connection's.
+network_record own_part(network_record record) {
+    for (const route& left : added_of_unknown_owner(record)) {
+        lumrel_log(kOrdinary,
+                   "Leaving the route to %s via %s in place: an earlier version recorded it, and could not tell the "
+                   "connection's routes from those of others",
+                   left.destination.text().c_str(), left.next_hop.text().c_str());
+        std::erase(record.added, left);
+    }
+    record.added_are_own = true;
+    return record;
 }
 
 // With the record's lock held. What a record of an earlier start of Windows holds is gone.
 bool add_to_record(const network_record& addition) {
-    network_record record = drop_record_of_earlier_boot(network_record_path()) ? network_record{} : recorded_state();
+    network_record record =
+        drop_record_of_earlier_boot(network_record_path()) ? network_record{} : own_part(recorded_state());
     record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
     record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
     return write_record(record);
@@ -196,9 +212,18 @@ void record_new_host_routes(const std::vector<IpAddress>& servers, route_table b
     record_taken(new_host_routes(host_ranges(servers), known_routes(before), current_routes()));
 }
 
-void record_new_server_routes(route_table before) {
+std::vector<IpAddress> record_new_server_routes(std::span<const IpAddress> servers, route_table before) {
     const std::lock_guard lock(record_lock());
-    record_taken(new_server_routes(known_routes(before), current_routes()));
+    const std::vector<route> known = known_routes(before);
+    const std::vector<route> table = current_routes();
+    record_taken(new_server_routes(servers, known, table));
+    std::vector<IpAddress> elsewhere;
+    for (const route& each : new_routes_by_way_out(known, table)) {
+        if (std::ranges::find(servers, each.destination.address) == servers.end()) {
+            elsewhere.push_back(each.destination.address);
+        }
+    }
+    return elsewhere;
 }
 
 std::string network_record_path() {
@@ -214,7 +239,7 @@ bool restore_network_state() {
     const std::lock_guard lock(record_lock());
     const std::string path = network_record_path();
     if (!lumrel_access(path) || drop_record_of_earlier_boot(path)) return true;
-    const network_record record = recorded_state();
+    const network_record record = own_part(recorded_state());
     const std::vector<route> table = current_routes();
     for (const route& added : record.added) {
         if (std::ranges::find(table, added) != table.end()) remove_route(added);

@@ -27,9 +27,10 @@ void add_host_routes(const std::vector<common::IpAddress>& servers);
 // connection; a route that was there before it started is never taken, nor one that is recorded already.
 void record_new_host_routes(const std::vector<common::IpAddress>& servers, route_table before);
 
-// Records the host routes that have come since `before` by the way of one of its default routes, as an engine adds
-// them for each server that it reaches, so that they go with the connection however it ends.
-void record_new_server_routes(route_table before);
+// Records the host routes to `servers` that have come since `before` by the way of one of its default routes, as an
+// engine adds them past its tunnel, so that they go with the connection however it ends. Answers where the other
+// host routes that have so come and are not recorded lead: to somebody else's hosts, or to servers not known yet.
+std::vector<common::IpAddress> record_new_server_routes(std::span<const common::IpAddress> servers, route_table before);
 
 std::string network_record_path();
 

@@ -12,6 +12,7 @@
 #include "helper/engines/network/routes.h"
 #include "helper/engines/openvpn/configuration.h"
 #include "helper/engines/openvpn/management.h"
+#include "helper/engines/openvpn/server_routes.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/pid_files.h"
 #include "helper/service/library/process_control.h"
@@ -50,7 +51,6 @@ public:
         const std::array ports = {kOpenVpnManagementPort};
         const std::vector<std::string> command = write_files();
         require_free_ports(ports);
-        routes_before_ = current_routes();
         follow_server_routes();
         process_.launch(command, files_.add_log(kOpenVpnLog));
         process_.wait_until_listening(ports);
@@ -74,8 +74,10 @@ public:
             kill_processes_by_image_name(kOpenVpnProgram);
         }
         config_.flags.clear(config_flag::openvpn_started);
-        server_routes_.reset();
+        if (server_routes_) server_routes_->stop_looking_up();  // nothing is recorded after the restore
+        route_watch_.reset();
         record_servers_route();  // what the watch may have missed as it ended
+        server_routes_.reset();
         restore_network_state();
     }
 
@@ -116,16 +118,18 @@ private:
     }
 
     // OpenVPN adds a host route to each server that it reaches, the one it reconnects to included, when it redirects
-    // the gateway, and removes it only when it ends in good order. Recorded as it comes, it goes however OpenVPN
-    // ends, the service too; what was there before the start stays.
+    // the gateway, and removes it only when it ends in good order; so too the routes that the configuration asks to
+    // pass the tunnel. Recorded as they come, they go however OpenVPN ends, the service too; what was there before
+    // the start stays, and so does a host route that somebody else adds meanwhile.
     void follow_server_routes() {
-        server_routes_.reset();
-        server_routes_ = std::make_unique<route_watch>([before = routes_before_] { record_new_server_routes(before); });
+        route_watch_.reset();
+        server_routes_ = std::make_shared<openvpn_server_routes>(
+            config_, openvpn_hosts_routed_past_tunnel(config_, options_), current_routes());
+        route_watch_ = std::make_unique<route_watch>([routes = server_routes_] { routes->follow(); });
     }
 
     void record_servers_route() const {
-        record_new_server_routes(routes_before_);
-        if (const auto address = server_address()) record_new_host_routes({*address}, routes_before_);
+        if (server_routes_) server_routes_->record(server_address());  // else OpenVPN has not started
     }
 
     void require(bool dialogue_succeeded) const {
@@ -135,8 +139,8 @@ private:
     }
 
     std::vector<openvpn_option> options_;
-    std::vector<route> routes_before_;  // as they were when OpenVPN started
-    std::unique_ptr<route_watch> server_routes_;
+    std::shared_ptr<openvpn_server_routes> server_routes_;  // from the start to the end of OpenVPN
+    std::unique_ptr<route_watch> route_watch_;
 };
 
 }  // namespace

@@ -136,6 +136,71 @@ def test_the_route_to_a_server_that_openvpn_reconnected_to_goes_however_it_ends(
     computer.assert_nothing_is_left()
 
 
+# A host route that the user or another program adds by the network's router while OpenVPN is connected.
+SOMEBODY_ELSES = f"198.51.100.99 via {ROUTER_IPV4} dev eth0"
+
+
+def _route_by_router(computer, host):
+    """As `ip route` shows it; None when there is none."""
+    return next((route for route in computer.routes() if route.startswith(f"{host} via {ROUTER_IPV4} dev eth0")), None)
+
+
+def _add_somebody_elses_route(world, computer):
+    """Returns it as `ip route` shows it, once the service has seen it: its watch has recorded it, or has looked the
+    connection's hosts up again to find out whose it is."""
+    asked_before = world.names_asked().count("openvpn.example")
+    world.client.ip(f"route add {SOMEBODY_ELSES}")
+    record = computer.folder / "network.restore"
+    wait_for(lambda: " 198.51.100.99/32 " in record.read_text() or
+             world.names_asked().count("openvpn.example") > asked_before, "the service to see the route")
+    return _route_by_router(computer, "198.51.100.99")
+
+
+def _disconnect(computer):
+    computer.ask(Command.STOP_CONFIG)
+
+
+@pytest.mark.parametrize("end", [_disconnect, _kill_openvpn, _kill_the_service],
+                         ids=["disconnected", "OpenVPN killed", "the service killed, then a claim"])
+def test_a_host_route_that_somebody_else_adds_meanwhile_stays(world, computer, authority, end):
+    world.add_name("bypass.example", "198.51.100.77")
+    server = OpenVpnServer(world, authority)
+    past_the_tunnel = ["route bypass.example 255.255.255.255 net_gateway", "route 198.51.100.78 default net_gateway"]
+    computer.connect(Kind.OPENVPN, [*server.properties, *past_the_tunnel], server.secrets, (USERNAME, PASSWORD))
+    for host in (server.address, "198.51.100.77", "198.51.100.78"):
+        assert _route_by_router(computer, host), host
+    somebody_elses = _add_somebody_elses_route(world, computer)
+
+    end(computer)
+    expected = sorted([*computer.original_routes, somebody_elses])
+    wait_for(lambda: computer.routes() == expected, "the connection's routes to go, and only those", timeout=20)
+    world.client.ip(f"route delete {SOMEBODY_ELSES}")
+    computer.assert_nothing_is_left()
+
+
+def test_a_record_of_an_earlier_version_leaves_its_host_routes_in_place(world, computer, authority):
+    """It took every host route that came by the router's way, whoever added it, and did not say so."""
+    server = OpenVpnServer(world, authority)
+    computer.connect(Kind.OPENVPN, server.properties, server.secrets, (USERNAME, PASSWORD))
+    servers_route = _route_by_router(computer, server.address)
+    somebody_elses = _add_somebody_elses_route(world, computer)
+    computer.service.kill()
+    record = computer.folder / "network.restore"
+    lines = record.read_text().splitlines()
+    servers_line = next(line for line in lines if f" {server.address}/32 " in line)
+    older = [line for line in lines if line.startswith(("boot ", "added "))]
+    older.append(servers_line.replace(f" {server.address}/32 ", " 198.51.100.99/32 "))
+    record.write_text("".join(f"{line}\n" for line in dict.fromkeys(older)))
+
+    computer.start_service()
+    wait_for(lambda: not record.exists(), "the record to go")
+    assert computer.routes() == sorted([*computer.original_routes, somebody_elses, servers_route])
+    for host in ("198.51.100.99", server.address):
+        assert f"Leaving the route to {host}/32 via {ROUTER_IPV4} in place" in computer.service.log()
+    world.client.ip(f"route delete {SOMEBODY_ELSES}", f"route delete {server.address}")
+    computer.assert_nothing_is_left()
+
+
 def _routers(routes):
     """Those of the default routes."""
     return {route.split()[2] for route in routes if route.startswith("default via")}

@@ -152,7 +152,8 @@ TEST(Routes, ARecordedRouteIsBackOnlyWhenItsDestinationNextHopAndAdapterAre) {
     }
 }
 
-TEST(Routes, TheHostRoutesThatCameByTheWayOutOfBeforeAreTheServersOfTheConnection) {
+// Of the host routes that come by the way out while a connection runs, only those to its own hosts go with it.
+TEST(Routes, TheHostRoutesThatCameByTheWayOutOfBeforeToTheConnectionsHostsAreItsOwn) {
     const route uplink = make_route(1, "0.0.0.0/0", "192.168.1.1");
     const route uplink_v6 = make_route(1, "::/0", "fe80::1");
     const route users_own = make_route(1, "198.51.100.7/32", "192.168.1.1");
@@ -160,20 +161,62 @@ TEST(Routes, TheHostRoutesThatCameByTheWayOutOfBeforeAreTheServersOfTheConnectio
     const route first = make_route(1, "203.0.113.30/32", "192.168.1.1");
     const route second = make_route(1, "203.0.113.32/32", "192.168.1.1");
     const route second_v6 = make_route(1, "2001:db8::32/128", "fe80::1");
-    const route not_to_servers[] = {
+    const route somebody_elses = make_route(1, "198.51.100.99/32", "192.168.1.1");
+    const route somebody_elses_v6 = make_route(1, "2001:db8::99/128", "fe80::1");
+    const route not_by_the_way_out[] = {
         make_route(9, "0.0.0.0/1"),                       // the tunnel's
         make_route(9, "10.255.0.1/32", "10.255.0.254"),   // through the tunnel
-        make_route(1, "203.0.113.0/24", "192.168.1.1"),   // a network, not a server
+        make_route(1, "203.0.113.0/24", "192.168.1.1"),   // a network, not a host
         make_route(2, "203.0.113.33/32", "192.168.1.1"),  // another adapter's
         make_route(1, "203.0.113.34/32", "192.168.1.9"),  // another gateway's
         make_route(1, "192.168.1.7/32"),                  // on the link
     };
     std::vector<route> table(std::begin(before), std::end(before));
-    table.insert(table.end(), {first, second, second_v6});
-    table.insert(table.end(), std::begin(not_to_servers), std::end(not_to_servers));
-    EXPECT_EQ(new_server_routes(before, table), (std::vector{first, second, second_v6}));
-    EXPECT_TRUE(new_server_routes(table, table).empty());
-    EXPECT_TRUE(new_server_routes({}, table).empty());
+    table.insert(table.end(), {first, somebody_elses, second, second_v6, somebody_elses_v6});
+    table.insert(table.end(), std::begin(not_by_the_way_out), std::end(not_by_the_way_out));
+    EXPECT_EQ(new_routes_by_way_out(before, table),
+              (std::vector{first, somebody_elses, second, second_v6, somebody_elses_v6}));
+
+    const auto addresses = [](std::initializer_list<const char*> texts) {
+        std::vector<IpAddress> parsed;
+        for (const char* text : texts) parsed.push_back(IpAddress::parse(text).value());
+        return parsed;
+    };
+    const std::pair<std::vector<IpAddress>, std::vector<route>> cases[] = {
+        {addresses({"203.0.113.30", "203.0.113.32", "2001:db8::32"}), {first, second, second_v6}},
+        {addresses({"203.0.113.30"}), {first}},  // the second server had not answered yet
+        {addresses({"203.0.113.33", "203.0.113.34", "198.51.100.7", "192.168.1.7"}), {}},
+        {{}, {}},
+    };
+    for (const auto& [servers, own] : cases) {
+        EXPECT_EQ(new_server_routes(servers, before, table), own) << servers.size();
+        EXPECT_TRUE(new_server_routes(servers, table, table).empty());
+        EXPECT_TRUE(new_server_routes(servers, {}, table).empty());
+    }
+}
+
+// A record of an older version holds the host routes that anybody added by the way out while a connection ran.
+TEST(Routes, TheAddedHostRoutesOfARecordOfAnOlderVersionHaveNoKnownOwner) {
+    const route servers = make_route(1, "203.0.113.30/32", "192.168.1.1");
+    const route outside_tunnel = make_route(1, "10.0.0.0/8", "192.168.1.1");
+    const route servers_v6 = make_route(1, "2001:db8::30/128", "fe80::1");
+    const network_record current{.added = {servers, outside_tunnel, servers_v6}, .added_are_own = true};
+    network_record older = current;
+    older.added_are_own = false;
+
+    const std::pair<std::string, std::vector<route>> cases[] = {
+        {common::route_record_text(current), {}},
+        {common::route_record_text(older), {servers, servers_v6}},
+        {"added 1 203.0.113.30/32 192.168.1.1 0\nadded 1 10.0.0.0/8 192.168.1.1 0\n", {servers}},
+        {"boot 133000000000000000\nadded-are-own\nadded 1 203.0.113.30/32 192.168.1.1 0\n", {}},
+    };
+    for (const auto& [text, unknown] : cases) {
+        const network_record record = common::parse_route_record(text);
+        EXPECT_EQ(added_of_unknown_owner(record), unknown) << text;
+        EXPECT_FALSE(record.added.empty()) << text;
+    }
+    EXPECT_TRUE(common::route_record_text(current).starts_with("added-are-own\n"));
+    EXPECT_EQ(common::route_record_text(older).find("added-are-own"), std::string::npos);
 }
 
 TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {

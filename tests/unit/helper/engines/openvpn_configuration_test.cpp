@@ -1,4 +1,5 @@
 #include "helper/engines/openvpn/configuration.h"
+#include "helper/engines/openvpn/routed_hosts.h"
 #include "tests/unit/helper/engines/refusal.h"
 
 namespace lumrel {
@@ -96,6 +97,46 @@ TEST(OpenVpnConfiguration, HostileOptionsAreRefused) {
         config_contents config;
         EXPECT_NE(refusal([&] { written(config, ";lumrel secret ca.crt\nremote a.example\n" + lines); }), "") << lines;
     }
+}
+
+// The hosts whose routes by the network's gateway go with the connection; another host's route is somebody else's.
+TEST(OpenVpnConfiguration, NamesTheHostsThatOpenVpnRoutesPastTheTunnel) {
+    struct routed {
+        std::string names;
+        bool dhcp_server;
+        bool dns_servers;
+    };
+    const std::pair<const char*, routed> cases[] = {
+        {"remote a.example\nremote 203.0.113.9 443\nremote a.example 1195", {"a.example 203.0.113.9", false, false}},
+        {"remote a.example\n<connection>\nremote b.example\n</connection>", {"a.example b.example", false, false}},
+        {"remote a.example\nroute 198.51.100.7 255.255.255.255 net_gateway\nroute b.example default net_gateway 5\n"
+         "route 198.51.100.8 255.255.255.255\nroute 198.51.100.0 255.255.255.0 net_gateway\n"
+         "route 198.51.100.9 default vpn_gateway\nsetenv opt route c.example 255.255.255.255 net_gateway",
+         {"a.example 198.51.100.7 b.example c.example", false, false}},
+        // the server by its keyword, a gateway's keyword, and a blank netmask for the host's
+        {"remote a.example\nroute remote_host 255.255.255.255 net_gateway\nroute vpn_gateway default net_gateway\n"
+         "route 198.51.100.10 \"\" net_gateway",
+         {"a.example 198.51.100.10", false, false}},
+        {"remote a.example\nhttp-proxy proxy.example 8080", {"a.example proxy.example", false, false}},
+        {"remote a.example\nredirect-gateway def1 bypass-dhcp", {"a.example", true, false}},
+        {"remote a.example\nredirect-private bypass-dns", {"a.example", false, true}},
+        {"remote a.example\nredirect-gateway def1\nsetenv opt redirect-private bypass-dhcp bypass-dns",
+         {"a.example", true, true}},
+    };
+    for (const auto& [file, expected] : cases) {
+        config_contents config;
+        const auto options = read_openvpn_options(config, read_connection_file(config, file));
+        const openvpn_routed_hosts hosts = openvpn_hosts_routed_past_tunnel(config, options);
+        EXPECT_EQ(common::join(hosts.names, " "), expected.names) << file;
+        EXPECT_EQ(hosts.dhcp_server, expected.dhcp_server) << file;
+        EXPECT_EQ(hosts.dns_servers, expected.dns_servers) << file;
+    }
+
+    config_contents with_upstream;
+    const auto options = read_openvpn_options(with_upstream, read_connection_file(with_upstream, "remote a.example"));
+    config_add_proxy(with_upstream, {.kind = proxy_kind::http, .host = "office.example", .port = 3128});
+    EXPECT_EQ(common::join(openvpn_hosts_routed_past_tunnel(with_upstream, options).names, " "),
+              "a.example office.example");
 }
 
 }  // namespace
