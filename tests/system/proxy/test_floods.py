@@ -1,9 +1,11 @@
 """What other programs throw at drovel: it neither spins nor fills its log, and it serves again the moment it can."""
 
 import os
+import random
 import re
 import resource
 import socket
+import string
 import struct
 import time
 
@@ -122,6 +124,40 @@ def test_an_association_that_a_stranger_ends_logs_why_while_peers_lines_are_thin
     assert association.control.recv(1) == b""
     assert drovel.log().count("udp packet parse error: unknown atyp value '7'") < 40
     assert "ERROR: Unexpected client source address for subsequent UDP packets" in drovel.log()
+
+
+def not_found(message):
+    """`message` answered with: no such name."""
+    return message[:2] + struct.pack(">5H", 0x8183, 1, 0, 0, 0) + message[12:]
+
+
+def unresolvable_name():
+    """255 characters, as long as SOCKS5 lets a client ask for."""
+    return ".".join("".join(random.choices(string.ascii_lowercase, k=63)) for _ in range(4))
+
+
+def test_a_flood_of_names_that_do_not_resolve_writes_a_bounded_log(world, drovel):
+    UdpServer(world, SILENT_SERVER, 53, answer=lambda message: None if b"\6silent" in message else not_found(message))
+    drovel.start(service(lines=[f"dns_host = dns:yes:{SILENT_SERVER}:53"]), options=PRODUCT_LEVEL)
+
+    def ask_for_unresolvable_name():
+        with connect() as client:
+            client.sendall(b"\5\1\0\5\1\0" + socks_address(unresolvable_name(), 80))
+            read_until_closed(client)
+
+    ask_for_unresolvable_name()
+    drovel.wait_for_log("The requested hostname could not be found")
+    before = lines_of(drovel), len(drovel.log().encode())
+    with connect() as timing_out:  # its name server does not answer
+        timing_out.sendall(b"\5\1\0\5\1\0" + socks_address("silent.example", 80))
+        sent = flood(ask_for_unresolvable_name)
+        lines, size = lines_of(drovel) - before[0], len(drovel.log().encode()) - before[1]
+        timed_out = "Lookup of host 'silent.example' failed: Timeout while contacting DNS servers"
+        while timed_out not in drovel.log():  # however slow the machine, it times out during the flood
+            ask_for_unresolvable_name()
+    print(f"{sent} names asked for, {lines} lines, {size} bytes")
+    assert lines < 1000 and size < 2**20
+    assert "left out before this one" in drovel.log()
 
 
 class UdpQueries:

@@ -1,4 +1,5 @@
 // The rules that take too long to wait for in a running program.
+#include "proxy/base/connection_lines.h"
 #include "proxy/dns/cache.h"
 #include "proxy/dns/health.h"
 #include "proxy/inbound/auth_failures.h"
@@ -97,6 +98,28 @@ TEST(AuthFailures, LockOneAddressOutUntilAMinuteAfterItsFirst) {
     EXPECT_FALSE(failures.allow(kServer.ip, kStart + 60s));
     EXPECT_TRUE(failures.allow(loopback_address(false), kStart + 60s));
     EXPECT_TRUE(failures.allow(kServer.ip, kStart + 61s));
+}
+
+// A connection's failures write the first lines in full, then one each spacing with the count left out; lines that
+// other programs read by their text get through a spent budget, a DNS time-out once a second.
+TEST(ConnectionLines, ThinALocalProgramsFailuresButNotWhatOtherProgramsRead) {
+    const std::string lookup = "Lookup of host 'a' failed: Domain name not found";
+    const std::string timeout = "Lookup of host 'a' failed: Timeout while contacting DNS servers";
+    ConnectionLines budget;
+    const auto spend = [&](Clock::time_point now) {
+        uint64_t admitted = 0;
+        while (budget.admit(lookup, now)) ++admitted;
+        return admitted;
+    };
+    EXPECT_EQ(spend(kStart), ConnectionLines::kLinesInFull);
+    EXPECT_EQ(budget.admit(lookup, kStart), std::nullopt);
+    EXPECT_EQ(budget.admit("Cannot send UDP traffic on SOCKS5 without bound address", kStart), "");
+    EXPECT_EQ(budget.admit(timeout, kStart), "");
+    EXPECT_EQ(budget.admit(timeout, kStart + 10ms), std::nullopt);  // within a second of the last
+    EXPECT_EQ(budget.admit(lookup, kStart + ConnectionLines::kSpacing),
+              " (thinned: 3 line(s) about connections' failures left out before this one)");
+    EXPECT_EQ(spend(kStart + 1s), (1s - ConnectionLines::kSpacing) / ConnectionLines::kSpacing);
+    EXPECT_EQ(budget.admit(timeout, kStart + 1s), "");
 }
 
 }  // namespace
