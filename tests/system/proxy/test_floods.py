@@ -7,18 +7,21 @@ import resource
 import socket
 import string
 import struct
+import threading
 import time
 
 import pytest
 
 from rig.drovel import Association, Drovel, connect, fetch, read_until_closed, service, socks_address
 from rig.servers import TcpServer, UdpServer, read_exactly
+from rig.waiting import wait_for
 from rig.world import CLIENT_IPV4
 
 DNS_PORT = 16053
 FLOOD_SECONDS = 20
 PRODUCT_LEVEL = ("-v",)  # as the helper service starts it
 SILENT_SERVER = "203.0.113.53"
+DESCRIPTORS = 100
 
 
 def dns_service(host):
@@ -80,6 +83,46 @@ def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
     print(f"served {time.monotonic() - closed:.2f} s after the idle tunnels closed")
     ended = re.search(r"The listener for service 'proxy' accepts again, after (\d+) failed accept", drovel.log())
     assert ended and 1 <= int(ended[1]) < 1000  # a few a second while resting; a busy loop fails millions of times
+    drovel.wait_until_idle()
+    drovel.stop()
+
+
+def out_of_descriptors():
+    """The native drovel, since Wine's descriptors are wineserver's; and without the sanitizers, whose checks of
+    memory open a pipe and so report a fault that is not there once no descriptor is left."""
+    return {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (DESCRIPTORS, DESCRIPTORS))}
+
+
+def wait_for_all_descriptors(drovel):
+    wait_for(lambda: len(os.listdir(f"/proc/{drovel.process_id()}/fd")) >= DESCRIPTORS, "drovel out of descriptors")
+
+
+def test_an_episode_out_of_sockets_is_told_whatever_peers_send_meanwhile(world, web):
+    drovel = Drovel(world, "native")
+    drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL, **out_of_descriptors())
+    flooding = threading.Event()
+
+    def flood_malformed():  # a datagram costs drovel no descriptor
+        with socket.socket(type=socket.SOCK_DGRAM) as datagrams:
+            while not flooding.is_set():
+                datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))
+                time.sleep(0.001)
+
+    flooder = threading.Thread(target=flood_malformed)
+    flooder.start()
+    try:
+        drovel.wait_for_log("left out before this one")  # the peers' budget is spent
+        idle = [connect() for _ in range(DESCRIPTORS)]
+        wait_for_all_descriptors(drovel)
+        time.sleep(1)
+        for connection in idle:
+            connection.close()
+        assert fetch(web.address) == CLIENT_IPV4.encode()
+    finally:
+        flooding.set()
+        flooder.join()
+    assert "Got an error 24 (Too many open files) on the listener for service 'proxy'; it rests" in drovel.log()
+    assert "The listener for service 'proxy' accepts again, after " in drovel.log()
     drovel.wait_until_idle()
     drovel.stop()
 
