@@ -9,10 +9,12 @@ import string
 import struct
 import threading
 import time
+from pathlib import Path
 
 import pytest
 
-from rig.drovel import Association, Drovel, connect, fetch, read_until_closed, service, socks_address
+from rig.drovel import (CONTROL_PORT, Association, Drovel, ask_control, connect, fetch, read_reply, read_until_closed,
+                        service, socks_address)
 from rig.servers import TcpServer, UdpServer, read_exactly
 from rig.waiting import wait_for
 from rig.world import CLIENT_IPV4
@@ -95,6 +97,42 @@ def out_of_descriptors():
 
 def wait_for_all_descriptors(drovel):
     wait_for(lambda: len(os.listdir(f"/proc/{drovel.process_id()}/fd")) >= DESCRIPTORS, "drovel out of descriptors")
+
+
+def processor_seconds(process_id):
+    """What the process has spent on the processor, by its own count."""
+    fields = Path(f"/proc/{process_id}/stat").read_text().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_out_of_sockets_the_control_port_rests_and_answers_again(world):
+    drovel = Drovel(world, "native")
+    drovel.start(service(), options=PRODUCT_LEVEL, **out_of_descriptors())
+    idle = [connect(CONTROL_PORT) for _ in range(DESCRIPTORS)]  # the last wait to be taken
+    wait_for_all_descriptors(drovel)
+
+    window = 10
+    before = lines_of(drovel), processor_seconds(drovel.process_id())
+    asking = []
+    for _ in range(window):  # the helper service asks for the counters once a second
+        asking.append(ask_control("/io"))
+        time.sleep(1)
+    spent = processor_seconds(drovel.process_id()) - before[1]
+    print(f"{spent:.2f} s on the processor in {window} s, {lines_of(drovel) - before[0]} lines")
+    assert spent < window / 10
+    assert lines_of(drovel) - before[0] < 5
+    assert drovel.log().count("Got an error 24 (Too many open files) on the listener of the control port; it rests") == 1
+
+    for connection in idle:
+        connection.close()
+    closed = time.monotonic()
+    for connection in asking:
+        with connection:
+            assert b"<li>up: " in read_reply(connection)[1]
+    print(f"answered {time.monotonic() - closed:.2f} s after the idle connections closed")
+    assert "The listener of the control port accepts again, after " in drovel.log()
+    assert "accept" not in drovel.process.output()
+    drovel.stop()
 
 
 def test_an_episode_out_of_sockets_is_told_whatever_peers_send_meanwhile(world, web):
