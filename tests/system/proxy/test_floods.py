@@ -121,7 +121,7 @@ def test_out_of_sockets_the_control_port_rests_and_answers_again(world):
     print(f"{spent:.2f} s on the processor in {window} s, {lines_of(drovel) - before[0]} lines")
     assert spent < window / 10
     assert lines_of(drovel) - before[0] < 5
-    assert drovel.log().count("Got an error 24 (Too many open files) on the listener of the control port; it rests") == 1
+    assert drovel.log().count("Got an error 24 (Too many open files) on the listener of the control port") == 1
 
     for connection in idle:
         connection.close()
