@@ -133,8 +133,10 @@ bool names_this_computer(evhttp_request* request) {
     return classify_host(host_of(request), kControlPort) != RequestedHost::foreign;
 }
 
+// A web page or another program sends these as fast as it likes, so they are lines about peers.
 void refuse(evhttp_request* request) {
-    log_warn(nullptr, "Refusing a request to the control port that came from a web page or named another host");
+    log_about_peer(LOG_WARN, nullptr,
+                   "Refusing a request to the control port that came from a web page or named another host");
     reply(request, "", kForbidden, "Forbidden");
 }
 

@@ -170,7 +170,12 @@ def send_malformed_over_tcp():
         client.sendall(framed(malformed_query()))
 
 
-@pytest.mark.parametrize("kind", ["udp associate", "dns over udp", "dns over tcp"])
+def ask_control_as_a_web_page():
+    with ask_control("/term", "host: drovel", "Origin: http://page.example") as client:
+        assert read_reply(client)[0][0].startswith("HTTP/1.1 403")
+
+
+@pytest.mark.parametrize("kind", ["udp associate", "dns over udp", "dns over tcp", "control port"])
 def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel, web, kind):
     drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL)
     if kind == "udp associate":
@@ -179,8 +184,10 @@ def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel,
     elif kind == "dns over udp":
         datagrams = socket.socket(type=socket.SOCK_DGRAM)
         send = lambda: datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))  # noqa: E731
-    else:
+    elif kind == "dns over tcp":
         send = send_malformed_over_tcp
+    else:
+        send = ask_control_as_a_web_page
     before = lines_of(drovel)
     sent = flood(send)
 
