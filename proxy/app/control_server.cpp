@@ -1,7 +1,9 @@
 #include "proxy/app/control_server.h"
 
 #include <event2/buffer.h>
+#include <event2/bufferevent.h>
 #include <event2/keyvalq_struct.h>
+#include <event2/listener.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +24,7 @@ namespace {
 
 constexpr uint16_t kControlPort = 16004;
 constexpr int kForbidden = 403;
+constexpr int kAlreadyListening = 0;
 
 constexpr std::string_view kIndexPage =
     "<html>\n<title>drovel web interface</title>\n<body>\n<h1>drovel web interface</h1>\n<ul>\n"
@@ -130,16 +133,11 @@ bool names_this_computer(evhttp_request* request) {
     return classify_host(host_of(request), kControlPort) != RequestedHost::foreign;
 }
 
+// A web page or another program sends these as fast as it likes, so they are lines about peers.
 void refuse(evhttp_request* request) {
-    log_warn(nullptr, "Refusing a request to the control port that came from a web page or named another host");
+    log_about_peer(LOG_WARN, nullptr,
+                   "Refusing a request to the control port that came from a web page or named another host");
     reply(request, "", kForbidden, "Forbidden");
-}
-
-bool bind_to(evhttp* http, bool is_v6) {
-    Socket socket = open_listening_socket({loopback_address(is_v6), kControlPort});
-    if (!socket || evhttp_accept_socket(http, socket.get()) != 0) return false;
-    socket.release();
-    return true;
 }
 
 }  // namespace
@@ -149,6 +147,14 @@ bool ControlServer::start() {
     if (!http_) return log_failure("Couldn't create http base");
     evhttp_set_max_headers_size(http_.get(), kLargestHead);
     evhttp_set_max_body_size(http_.get(), kLargestHead);
+    // The server asks for each connection's buffer as it takes the connection: so a rest learns that it has ended.
+    evhttp_set_bevcb(
+        http_.get(),
+        [](event_base* loop, void* self) {
+            static_cast<ControlServer*>(self)->rest_.accepted();
+            return bufferevent_socket_new(loop, -1, BEV_OPT_CLOSE_ON_FREE);
+        },
+        this);
     return install_pages() && bind_to_loopback();
 }
 
@@ -173,10 +179,26 @@ bool ControlServer::install_pages() {
 }
 
 bool ControlServer::bind_to_loopback() {
-    const bool v4 = bind_to(http_.get(), false);
-    const bool v6 = bind_to(http_.get(), true);
+    const bool v4 = bind_to(false);
+    const bool v6 = bind_to(true);
     if (!v4 && !v6) return log_failure("Couldn't bind internal webserver to loopback on port %u", kControlPort);
     if (!v4 || !v6) log_warn(nullptr, "Couldn't bind internal webserver on %s", v4 ? "IPv6" : "IPv4");
+    return true;
+}
+
+// Bound as the server would bind it itself, but resting out of sockets as the services' listeners do.
+bool ControlServer::bind_to(bool is_v6) {
+    Socket socket = open_listening_socket({loopback_address(is_v6), kControlPort});
+    if (!socket) return false;
+    evconnlistener* listener = evconnlistener_new(
+        event_loop(), nullptr, nullptr, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC, kAlreadyListening, socket.get());
+    if (!listener) return false;
+    socket.release();
+    if (!evhttp_bind_listener(http_.get(), listener)) {
+        evconnlistener_free(listener);
+        return false;
+    }
+    rest_.watch(listener);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/owner.h"
+#include "proxy/inbound/accept_rest.h"
 
 namespace drovel {
 
@@ -21,12 +22,15 @@ public:
 private:
     bool install_pages();
     bool bind_to_loopback();
+    bool bind_to(bool is_v6);
     void serve_term(evhttp_request* request);
     void serve_path(evhttp_request* request);
 
     std::string folder_;
     std::function<void()> terminate_;
     common::Pointer<evhttp, evhttp_free> http_;
+    // Gone before the server, which frees the listeners it watches.
+    AcceptRest rest_{"listener of the control port"};
 };
 
 }  // namespace drovel

@@ -5,6 +5,7 @@
 
 #include "common/log_thinning.h"
 #include "common/text.h"
+#include "proxy/base/connection_lines.h"
 #include "proxy/base/event_loop.h"
 #include "proxy/base/state.h"
 #include "proxy/platform/platform.h"
@@ -18,6 +19,9 @@ File log_file;
 
 std::mutex peer_lines_mutex;
 common::LineThinning peer_lines;
+
+std::mutex connection_lines_mutex;
+ConnectionLines connection_lines;
 
 std::string line_head(LogLevel level, const LogContext* context) {
     std::string head;
@@ -46,10 +50,10 @@ void append_escaped(std::string& line, std::string_view message, std::string_vie
     }
 }
 
-void log_message(LogLevel level, const LogContext* context, const char* format, va_list arguments,
-                 std::string_view tail = {}) {
+void write_line(LogLevel level, const LogContext* context, const char* format, std::string_view message,
+                std::string_view tail = {}) {
     std::string line = line_head(level, context);
-    append_escaped(line, common::vformat(format, arguments), format);
+    append_escaped(line, message, format);
     line += tail;
 
     const std::lock_guard lock(log_mutex);
@@ -59,6 +63,29 @@ void log_message(LogLevel level, const LogContext* context, const char* format, 
     } else {
         write_standard_error(line + "\r\n");
         write_debugger_output(line + "\n");
+    }
+}
+
+void log_message(LogLevel level, const LogContext* context, const char* format, va_list arguments,
+                 std::string_view tail = {}) {
+    write_line(level, context, format, common::vformat(format, arguments), tail);
+}
+
+// A connection's own errors and warnings: as many as a local program makes connections fail, so they have a budget
+// of their own. The budget stays taken until the line is written, as the peers' does.
+void log_about_connection(LogLevel level, const LogContext* context, const char* format, va_list arguments) {
+    const std::string message = common::vformat(format, arguments);
+    const std::lock_guard lock(connection_lines_mutex);
+    if (const auto tail = connection_lines.admit(message, ConnectionLines::Clock::now())) {
+        write_line(level, context, format, message, *tail);
+    }
+}
+
+void log_leveled(LogLevel level, const LogContext* context, const char* format, va_list arguments) {
+    if (context && (level == LOG_ERROR || level == LOG_WARN)) {
+        log_about_connection(level, context, format, arguments);
+    } else {
+        log_message(level, context, format, arguments);
     }
 }
 
@@ -80,7 +107,7 @@ void close_log_file() {
     if (log_level >= (threshold)) {                     \
         va_list arguments;                              \
         va_start(arguments, format);                    \
-        log_message(level, context, format, arguments); \
+        log_leveled(level, context, format, arguments); \
         va_end(arguments);                              \
     }
 

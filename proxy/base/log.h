@@ -32,7 +32,10 @@ struct LogContext {
 bool open_log_file(const std::string& path);
 void close_log_file();
 
-// Any thread may log. Control characters in the arguments are escaped, so a peer cannot forge a line.
+// Any thread may log. Control characters in the arguments are escaped, so a peer cannot forge a line. Errors and
+// warnings about a session are a connection's own failures, as many as a local program makes connections fail: they
+// share a budget of their own (ConnectionLines), apart from the peers', and a line that follows left-out ones says
+// how many were left out. The lines that other programs read by their text are never left out.
 VELQUIN_PRINTF(2, 3) void log_always(const LogContext* context, const char* format, ...);
 VELQUIN_PRINTF(2, 3) void log_error(const LogContext* context, const char* format, ...);
 VELQUIN_PRINTF(2, 3) void log_warn(const LogContext* context, const char* format, ...);

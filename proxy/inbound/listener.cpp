@@ -1,7 +1,5 @@
 #include "proxy/inbound/listener.h"
 
-#include <algorithm>
-
 #include "proxy/inbound/front_end.h"
 #include "proxy/redirect/redirector.h"
 
@@ -9,8 +7,6 @@ namespace drovel {
 namespace {
 
 constexpr std::chrono::milliseconds kAcceptWindow{500};
-// Short enough that a freed socket serves the next client well within a second; long enough to cost nothing.
-constexpr std::chrono::milliseconds kExhaustionRest{250};
 constexpr int kAlreadyListening = 0;
 
 void create_service_listeners(service& service, Listeners& listeners) {
@@ -45,6 +41,7 @@ bool Listener::open(SocketAddress& address) {
 }
 
 void Listener::disable() {
+    rest_.stop();
     reenable_timer_.remove();
     evconnlistener_disable(tcp_listener_.get());
     udp_event_.reset();
@@ -59,8 +56,7 @@ bool Listener::open_tcp(SocketAddress& address) {
     tcp_listener_.reset(evconnlistener_new(event_loop(), accepted, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC,
                                            kAlreadyListening, socket.get()));
     if (!tcp_listener_) return false;
-    evconnlistener_set_error_cb(tcp_listener_.get(),
-                                [](evconnlistener*, void* self) { static_cast<Listener*>(self)->on_accept_error(); });
+    rest_.watch(tcp_listener_.get());
     const auto bound_address = local_address(socket.release());
     if (!bound_address) return log_failure("Failed to get socket name of listener");
     address.port = bound_address->port;
@@ -77,35 +73,9 @@ bool Listener::open_udp(const SocketAddress& address) {
 }
 
 void Listener::on_accept(Socket socket, const sockaddr* client) {
-    if (exhaustion_) end_exhaustion();
+    rest_.accepted();
     accept_client(service_, std::move(socket), from_native(client).value_or(SocketAddress{}));
     if (service_.max_incoming_connections_per_interval != 0) limit_accept_rate();
-}
-
-// A client still waits to be taken, so the loop would wake the listener again at once: while the system has nothing
-// left to give, the listener rests, and one line tells of the whole episode. Clients cause these errors, by their
-// number or by ending their connections before they are taken, so the lines are thinned as other peers' lines are.
-void Listener::on_accept_error() {
-    const int error = socket_error();
-    const bool exhausted = std::ranges::count(kErrorsOfExhaustion, error) != 0;
-    if (!exhausted || !exhaustion_) {
-        log_about_peer(LOG_ERROR, nullptr, "Got an error %d (%s) on the listener for service '%s'%s", error,
-                       socket_error_text(error).c_str(), service_.name.c_str(),
-                       exhausted ? "; it rests until the system has more to give" : "");
-    }
-    if (!exhausted) return;
-    if (!exhaustion_) exhaustion_.emplace(Exhaustion{Clock::now()});
-    ++exhaustion_->failed_accepts;
-    evconnlistener_disable(tcp_listener_.get());
-    reenable_timer_.add(kExhaustionRest);
-}
-
-void Listener::end_exhaustion() {
-    const auto lasted = std::chrono::duration<double>(Clock::now() - exhaustion_->began);
-    log_about_peer(LOG_WARN, nullptr,
-                   "The listener for service '%s' accepts again, after %" PRIu64 " failed accept(s) in %.1f s",
-                   service_.name.c_str(), exhaustion_->failed_accepts, lasted.count());
-    exhaustion_.reset();
 }
 
 // The client that fills the window is still served; then the listener rests for a window.

@@ -9,6 +9,7 @@
 
 #include "proxy/base/event_loop.h"
 #include "proxy/config/service.h"
+#include "proxy/inbound/accept_rest.h"
 #include "proxy/net/socket.h"
 
 namespace drovel {
@@ -16,7 +17,7 @@ namespace drovel {
 // One address of a service: TCP, and for a DNS service also UDP.
 class Listener {
 public:
-    explicit Listener(service& service) : service_(service) {}
+    explicit Listener(service& service) : service_(service), rest_("listener for service '" + service.name + "'") {}
 
     // A port of 0 becomes the one that the system chose.
     bool open(SocketAddress& address);
@@ -28,22 +29,14 @@ private:
     bool open_tcp(SocketAddress& address);
     bool open_udp(const SocketAddress& address);
     void on_accept(Socket socket, const sockaddr* client);
-    void on_accept_error();
-    void end_exhaustion();
     void limit_accept_rate();
-
-    // The system had no socket, or no memory, for a waiting client.
-    struct Exhaustion {
-        Clock::time_point began;
-        uint64_t failed_accepts = 0;
-    };
 
     service& service_;
     common::Pointer<evconnlistener, evconnlistener_free> tcp_listener_;
     Socket udp_socket_;
     std::optional<Event> udp_event_;
     std::deque<Clock::time_point> recent_accepts_;
-    std::optional<Exhaustion> exhaustion_;
+    AcceptRest rest_;
     Timer reenable_timer_{[this] { evconnlistener_enable(tcp_listener_.get()); }};
 };
 

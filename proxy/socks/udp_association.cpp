@@ -2,6 +2,8 @@
 
 #include <event2/event.h>
 
+#include <utility>
+
 #include "proxy/dns/resolv.h"
 #include "proxy/session/routing.h"
 #include "proxy/socks/service.h"
@@ -99,10 +101,14 @@ void UdpAssociation::route_datagram(const AddressList& addresses) {
 void UdpAssociation::send_through(compound_remote& remote) {
     if (remote.protocol == Protocol::shadowsocks)
         return send_to_host(remote.endpoint.text, remote.endpoint.port, &remote);
+    // The GUI reads this line whatever the budget of lines, so it is written once for the association, not for each
+    // datagram that a program sends.
     if (remote.speaks_http()) {
-        const std::string_view rule = entry_rule_text(session_.match.entry);
-        log_error(&session_, "Cannot send UDP traffic to %s:%d (%s) via HTTP(S) (affected by ACL: '%.*s'",
-                  session_.dest_host.c_str(), session_.dest_port, session_.dest_host.c_str(), SPAN(rule));
+        if (!std::exchange(told_http_carries_no_udp_, true)) {
+            const std::string_view rule = entry_rule_text(session_.match.entry);
+            log_error(&session_, "Cannot send UDP traffic to %s:%d (%s) via HTTP(S) (affected by ACL: '%.*s'",
+                      session_.dest_host.c_str(), session_.dest_port, session_.dest_host.c_str(), SPAN(rule));
+        }
         return await_next_datagram();
     }
     if (!upstream_relay_) {

@@ -54,6 +54,7 @@ private:
     std::array<Port, 4> relays_;                   // IPv4 and IPv6, direct and through the VPN
     std::optional<SocksAddress> upstream_relay_;
     std::map<SocketAddress, const compound_remote*> remotes_in_use_;
+    bool told_http_carries_no_udp_ = false;
 };
 
 }  // namespace drovel

@@ -87,12 +87,8 @@ class Drovel:
 
     def control(self, path, *headers, address="127.0.0.1"):
         """The head's lines and the body of a reply from the control port."""
-        lines = [f"GET {path} HTTP/1.1", *(headers or ["host: drovel"]), "Connection: close", "", ""]
-        with connect(CONTROL_PORT, address) as connection:
-            connection.sendall("\r\n".join(lines).encode())
-            head = read_head(connection)
-            length = next(int(line.split(":")[1]) for line in [*head, ":0"] if re.match("Content-Length:|:", line))
-            return head, read_exactly(connection, length)
+        with ask_control(path, *headers, address=address) as connection:
+            return read_reply(connection)
 
     def active_sessions(self):
         return int(re.search(rb"Currently active requests: (\d+)", self.control("/reqs")[1])[1])
@@ -111,6 +107,21 @@ def connect(port=PROXY_PORT, address="127.0.0.1"):
     connection = socket.create_connection((address, port), timeout=PATIENCE)
     connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return connection
+
+
+def ask_control(path, *headers, address="127.0.0.1"):
+    """The connection that has sent a request to the control port."""
+    lines = [f"GET {path} HTTP/1.1", *(headers or ["host: drovel"]), "Connection: close", "", ""]
+    connection = connect(CONTROL_PORT, address)
+    connection.sendall("\r\n".join(lines).encode())
+    return connection
+
+
+def read_reply(connection):
+    """The head's lines and the body."""
+    head = read_head(connection)
+    length = next(int(line.split(":")[1]) for line in [*head, ":0"] if re.match("Content-Length:|:", line))
+    return head, read_exactly(connection, length)
 
 
 def socks_address(host, port):

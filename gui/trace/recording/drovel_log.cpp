@@ -21,6 +21,18 @@ std::string_view without_time_stamp(std::string_view line) {
     return is_decimal_text(word_at(line)) ? drop_first_word(line) : line;
 }
 
+// drovel's budgets of lines end the next line they admit with how many they left out before it. That count is none
+// of the session's, whose line it lands on may be a good user's own refusal.
+std::string_view without_thinned_tail(std::string_view message) {
+    constexpr std::string_view kOpening = " (thinned: ";
+    if (!message.ends_with(" left out before this one)")) return message;
+    const size_t opening = message.rfind(kOpening);
+    if (opening == std::string_view::npos || !is_digit_text(word_at(message, opening + kOpening.size()))) {
+        return message;
+    }
+    return message.substr(0, opening);
+}
+
 }  // namespace
 
 bool is_drovel_noise_line(std::string_view line) {
@@ -106,7 +118,7 @@ void drovel_log::session::read_message(std::string_view message, bool is_error) 
     } else if (message.starts_with("Session deleted after ")) {
         read_end(before(*after(message, "Session deleted "), " ["));
     } else if (is_error) {
-        error = truncate_text(message, kLongestErrorText);
+        error = truncate_text(without_thinned_tail(message), kLongestErrorText);
     }
 }
 

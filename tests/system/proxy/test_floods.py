@@ -1,22 +1,29 @@
 """What other programs throw at drovel: it neither spins nor fills its log, and it serves again the moment it can."""
 
 import os
+import random
 import re
 import resource
 import socket
+import string
 import struct
+import threading
 import time
+from pathlib import Path
 
 import pytest
 
-from rig.drovel import Association, Drovel, connect, fetch, read_until_closed, service, socks_address
+from rig.drovel import (CONTROL_PORT, Association, Drovel, ask_control, connect, fetch, read_reply, read_until_closed,
+                        service, socks_address)
 from rig.servers import TcpServer, UdpServer, read_exactly
+from rig.waiting import wait_for
 from rig.world import CLIENT_IPV4
 
 DNS_PORT = 16053
 FLOOD_SECONDS = 20
 PRODUCT_LEVEL = ("-v",)  # as the helper service starts it
 SILENT_SERVER = "203.0.113.53"
+DESCRIPTORS = 100
 
 
 def dns_service(host):
@@ -82,12 +89,93 @@ def test_out_of_sockets_the_listener_rests_and_serves_again(world, web):
     drovel.stop()
 
 
+def out_of_descriptors():
+    """The native drovel, since Wine's descriptors are wineserver's; and without the sanitizers, whose checks of
+    memory open a pipe and so report a fault that is not there once no descriptor is left."""
+    return {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (DESCRIPTORS, DESCRIPTORS))}
+
+
+def wait_for_all_descriptors(drovel):
+    wait_for(lambda: len(os.listdir(f"/proc/{drovel.process_id()}/fd")) >= DESCRIPTORS, "drovel out of descriptors")
+
+
+def processor_seconds(process_id):
+    """What the process has spent on the processor, by its own count."""
+    fields = Path(f"/proc/{process_id}/stat").read_text().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_out_of_sockets_the_control_port_rests_and_answers_again(world):
+    drovel = Drovel(world, "native")
+    drovel.start(service(), options=PRODUCT_LEVEL, **out_of_descriptors())
+    idle = [connect(CONTROL_PORT) for _ in range(DESCRIPTORS)]  # the last wait to be taken
+    wait_for_all_descriptors(drovel)
+
+    window = 10
+    before = lines_of(drovel), processor_seconds(drovel.process_id())
+    asking = []
+    for _ in range(window):  # the helper service asks for the counters once a second
+        asking.append(ask_control("/io"))
+        time.sleep(1)
+    spent = processor_seconds(drovel.process_id()) - before[1]
+    print(f"{spent:.2f} s on the processor in {window} s, {lines_of(drovel) - before[0]} lines")
+    assert spent < window / 10
+    assert lines_of(drovel) - before[0] < 5
+    assert drovel.log().count("Got an error 24 (Too many open files) on the listener of the control port") == 1
+
+    for connection in idle:
+        connection.close()
+    closed = time.monotonic()
+    for connection in asking:
+        with connection:
+            assert b"<li>up: " in read_reply(connection)[1]
+    print(f"answered {time.monotonic() - closed:.2f} s after the idle connections closed")
+    assert "The listener of the control port accepts again, after " in drovel.log()
+    assert "accept" not in drovel.process.output()
+    drovel.stop()
+
+
+def test_an_episode_out_of_sockets_is_told_whatever_peers_send_meanwhile(world, web):
+    drovel = Drovel(world, "native")
+    drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL, **out_of_descriptors())
+    flooding = threading.Event()
+
+    def flood_malformed():  # a datagram costs drovel no descriptor
+        with socket.socket(type=socket.SOCK_DGRAM) as datagrams:
+            while not flooding.is_set():
+                datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))
+                time.sleep(0.001)
+
+    flooder = threading.Thread(target=flood_malformed)
+    flooder.start()
+    try:
+        drovel.wait_for_log("left out before this one")  # the peers' budget is spent
+        idle = [connect() for _ in range(DESCRIPTORS)]
+        wait_for_all_descriptors(drovel)
+        time.sleep(1)
+        for connection in idle:
+            connection.close()
+        assert fetch(web.address) == CLIENT_IPV4.encode()
+    finally:
+        flooding.set()
+        flooder.join()
+    assert "Got an error 24 (Too many open files) on the listener for service 'proxy'; it rests" in drovel.log()
+    assert "The listener for service 'proxy' accepts again, after " in drovel.log()
+    drovel.wait_until_idle()
+    drovel.stop()
+
+
 def send_malformed_over_tcp():
     with connect(DNS_PORT) as client:
         client.sendall(framed(malformed_query()))
 
 
-@pytest.mark.parametrize("kind", ["udp associate", "dns over udp", "dns over tcp"])
+def ask_control_as_a_web_page():
+    with ask_control("/term", "host: drovel", "Origin: http://page.example") as client:
+        assert read_reply(client)[0][0].startswith("HTTP/1.1 403")
+
+
+@pytest.mark.parametrize("kind", ["udp associate", "dns over udp", "dns over tcp", "control port"])
 def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel, web, kind):
     drovel.start(service(), dns_service(web.address), options=PRODUCT_LEVEL)
     if kind == "udp associate":
@@ -96,8 +184,10 @@ def test_a_flood_of_malformed_traffic_writes_a_few_lines_a_second(world, drovel,
     elif kind == "dns over udp":
         datagrams = socket.socket(type=socket.SOCK_DGRAM)
         send = lambda: datagrams.sendto(malformed_query(), ("127.0.0.1", DNS_PORT))  # noqa: E731
-    else:
+    elif kind == "dns over tcp":
         send = send_malformed_over_tcp
+    else:
+        send = ask_control_as_a_web_page
     before = lines_of(drovel)
     sent = flood(send)
 
@@ -122,6 +212,40 @@ def test_an_association_that_a_stranger_ends_logs_why_while_peers_lines_are_thin
     assert association.control.recv(1) == b""
     assert drovel.log().count("udp packet parse error: unknown atyp value '7'") < 40
     assert "ERROR: Unexpected client source address for subsequent UDP packets" in drovel.log()
+
+
+def not_found(message):
+    """`message` answered with: no such name."""
+    return message[:2] + struct.pack(">5H", 0x8183, 1, 0, 0, 0) + message[12:]
+
+
+def unresolvable_name():
+    """255 characters, as long as SOCKS5 lets a client ask for."""
+    return ".".join("".join(random.choices(string.ascii_lowercase, k=63)) for _ in range(4))
+
+
+def test_a_flood_of_names_that_do_not_resolve_writes_a_bounded_log(world, drovel):
+    UdpServer(world, SILENT_SERVER, 53, answer=lambda message: None if b"\6silent" in message else not_found(message))
+    drovel.start(service(lines=[f"dns_host = dns:yes:{SILENT_SERVER}:53"]), options=PRODUCT_LEVEL)
+
+    def ask_for_unresolvable_name():
+        with connect() as client:
+            client.sendall(b"\5\1\0\5\1\0" + socks_address(unresolvable_name(), 80))
+            read_until_closed(client)
+
+    ask_for_unresolvable_name()
+    drovel.wait_for_log("The requested hostname could not be found")
+    before = lines_of(drovel), len(drovel.log().encode())
+    with connect() as timing_out:  # its name server does not answer
+        timing_out.sendall(b"\5\1\0\5\1\0" + socks_address("silent.example", 80))
+        sent = flood(ask_for_unresolvable_name)
+        lines, size = lines_of(drovel) - before[0], len(drovel.log().encode()) - before[1]
+        timed_out = "Lookup of host 'silent.example' failed: Timeout while contacting DNS servers"
+        while timed_out not in drovel.log():  # however slow the machine, it times out during the flood
+            ask_for_unresolvable_name()
+    print(f"{sent} names asked for, {lines} lines, {size} bytes")
+    assert lines < 1000 and size < 2**20
+    assert "left out before this one" in drovel.log()
 
 
 class UdpQueries:

@@ -59,10 +59,11 @@ def test_an_association_outlives_a_datagram_it_cannot_carry_but_not_a_stranger(w
                  service("http://203.0.113.21:3128", lines=["acl = acl"]))
     association = Association()
 
-    for host in ["203.0.113.13", "203.0.113.12", "203.0.113.11"]:
+    for host in ["203.0.113.13", "203.0.113.13", "203.0.113.13", "203.0.113.12", "203.0.113.11"]:
         association.send(host, 7, b"ping")
     assert association.receive().endswith(struct.pack(">H", 7) + b"ping")
     drovel.wait_for_log("Cannot send UDP traffic to 203.0.113.13:7 (203.0.113.13) via HTTP(S) (affected by ACL: ")
+    assert drovel.log().count("Cannot send UDP traffic") == 1  # for the association, not for each datagram
     assert "Dropping traffic to '203.0.113.12' (matched rule '203.0.113.12' (acl))" in drovel.log()
 
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as stranger:

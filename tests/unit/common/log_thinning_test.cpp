@@ -72,3 +72,26 @@ TEST(LineThinning, NoPaceWritesMoreThanOneASecond) {
 }
 
 }  // namespace
+
+// A budget of its own figures: so many in full, then one each spacing, whatever the pace.
+TEST(LineThinning, KeepsFiguresOfItsOwn) {
+    constexpr uint64_t kInFull = 200;
+    constexpr auto kSpacing = 50ms;
+    constexpr auto kSpan = 20s;
+    constexpr uint64_t kMost = kInFull + kSpan / kSpacing;
+    for (const auto pace : {1ms, 49ms, 51ms}) {
+        LineThinning thinning(kInFull, kSpacing);
+        uint64_t told = 0;
+        for (auto time = LineThinning::Clock::duration(); time < kSpan; time += pace) {
+            if (thinning.admit(kStart + time)) ++told;
+        }
+        const auto lines = static_cast<uint64_t>((kSpan + pace - 1ms) / pace);
+        EXPECT_LE(told, kMost) << pace.count();
+        EXPECT_GE(told, std::min(lines, kMost - 1)) << pace.count();
+    }
+    LineThinning thinning(2, 50ms);
+    EXPECT_EQ(thinning.admit(kStart), 0U);
+    EXPECT_EQ(thinning.admit(kStart), 0U);
+    EXPECT_FALSE(thinning.admit(kStart + 49ms));
+    EXPECT_EQ(thinning.admit(kStart + 50ms), 1U);
+}

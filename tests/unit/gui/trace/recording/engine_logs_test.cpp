@@ -52,6 +52,28 @@ TEST(DrovelLog, TellsHowASessionWent) {
               "vpn.example:443");
 }
 
+// drovel's budgets of lines tell how many they left out on whichever line they admit next: that count is none of the
+// session's reason.
+TEST(DrovelLog, ASessionsReasonLeavesOutTheCountOfThinnedLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ERROR: Destination name is too long (thinned: 12 line(s) about peers' malformed traffic left out before this "
+         "one)",
+         "drovel: Destination name is too long"},
+        {"ERROR: The requested hostname could not be found (thinned: 3 line(s) about connections' failures left out "
+         "before this one)",
+         "drovel: The requested hostname could not be found"},
+        {"ERROR: refused (thinned: many left out before this one)",
+         "drovel: refused (thinned: many left out before this one)"},
+        {"ERROR: refused (thinned: 3 line(s) left out before this one) later",
+         "drovel: refused (thinned: 3 line(s) left out before this one) later"},
+    };
+    for (const auto& [message, note] : cases) {
+        engine_logs logs = logs_of(engine::drovel, {kDrovelClient});
+        logs.read_log_line(0, engine::drovel, std::string("12.5 [7] ") + message);
+        EXPECT_EQ(logs.proxy_view(kPort).note, note);
+    }
+}
+
 TEST(DrovelLog, ASessionIdUsedAgainStartsAfresh) {
     const engine_logs logs = logs_of(engine::drovel, {kDrovelClient, "[7] ERROR: refused",
                                                       "[7] Session deleted after 1 ms, sent 5 bytes, received 0 bytes",

@@ -1,0 +1,95 @@
+#include "proxy/inbound/accept_rest.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "proxy/base/log.h"
+#include "proxy/net/socket.h"
+#include "proxy/platform/socket_api.h"
+
+namespace drovel {
+namespace {
+
+// libevent calls a listener's error callback with the argument of its accept callback, which belongs to whoever takes
+// the clients: the control port's to the HTTP server.
+std::unordered_map<evconnlistener*, AcceptRest*>& rest_of() {
+    static std::unordered_map<evconnlistener*, AcceptRest*> rests;
+    return rests;
+}
+
+std::string untold_text(const ExhaustionEpisodes::Untold& untold) {
+    if (untold.episodes == 0) return "";
+    return common::format(" (since the last pair of lines, %" PRIu64 " episode(s) with %" PRIu64
+                          " failed accept(s) in all went untold)",
+                          untold.episodes, untold.failed_accepts);
+}
+
+}  // namespace
+
+std::optional<ExhaustionEpisodes::Untold> ExhaustionEpisodes::failed(Clock::time_point now) {
+    if (!episode_) episode_.emplace(Episode{now});
+    ++episode_->failed_accepts;
+    if (episode_->told || (last_line_ && now - *last_line_ < kPairSpacing)) return std::nullopt;
+    episode_->told = true;
+    last_line_ = now;
+    return std::exchange(untold_, {});
+}
+
+std::optional<ExhaustionEpisodes::Ended> ExhaustionEpisodes::accepted(Clock::time_point now) {
+    if (!episode_) return std::nullopt;
+    const Episode ended = *std::exchange(episode_, std::nullopt);
+    if (!ended.told) {
+        ++untold_.episodes;
+        untold_.failed_accepts += ended.failed_accepts;
+        return std::nullopt;
+    }
+    last_line_ = now;
+    return Ended{ended.failed_accepts, now - ended.began};
+}
+
+AcceptRest::~AcceptRest() {
+    for (evconnlistener* listener : listeners_) rest_of().erase(listener);
+}
+
+void AcceptRest::watch(evconnlistener* listener) {
+    listeners_.push_back(listener);
+    rest_of()[listener] = this;
+    evconnlistener_set_error_cb(listener, [](evconnlistener* failed, void*) {
+        if (const auto watched = rest_of().find(failed); watched != rest_of().end()) watched->second->on_error();
+    });
+}
+
+void AcceptRest::accepted() {
+    if (const auto ended = episodes_.accepted(ExhaustionEpisodes::Clock::now())) {
+        log_warn(nullptr, "The %s accepts again, after %" PRIu64 " failed accept(s) in %.1f s", name_.c_str(),
+                 ended->failed_accepts, std::chrono::duration<double>(ended->lasted).count());
+    }
+}
+
+void AcceptRest::stop() {
+    rest_.remove();
+}
+
+// The lines of an episode are the listener's own, apart from the peers' budget, so that the peers' malformed
+// traffic meanwhile cannot hide them.
+void AcceptRest::on_error() {
+    const int error = socket_error();
+    if (std::ranges::count(kErrorsOfExhaustion, error) == 0) {
+        log_about_peer(LOG_ERROR, nullptr, "Got an error %d (%s) on the %s", error, socket_error_text(error).c_str(),
+                       name_.c_str());
+        return;
+    }
+    if (const auto untold = episodes_.failed(ExhaustionEpisodes::Clock::now())) {
+        log_error(nullptr, "Got an error %d (%s) on the %s; it rests until the system has more to give%s", error,
+                  socket_error_text(error).c_str(), name_.c_str(), untold_text(*untold).c_str());
+    }
+    for (evconnlistener* listener : listeners_) evconnlistener_disable(listener);
+    rest_.add(kRest);
+}
+
+void AcceptRest::wake() {
+    for (evconnlistener* listener : listeners_) evconnlistener_enable(listener);
+}
+
+}  // namespace drovel
