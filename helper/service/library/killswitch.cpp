@@ -138,8 +138,8 @@ void lumrel_look_at_killswitch_record() {
         return;
     }
     lumrel_log(kOrdinary,
-               "The killswitch is not running, and a default route is there beside what it may have taken away; "
-               "putting back what may go back and ending its record");
+               "The killswitch is not running, and its record no longer holds the network closed; putting back what "
+               "may go back and ending its record");
     engines().restore_after_killswitch();
 }
 
