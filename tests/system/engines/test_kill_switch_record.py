@@ -5,7 +5,7 @@ import pytest
 
 from rig import wait_for
 from rig.engines import HALTMERE
-from rig.helper_pipe import Command, Status
+from rig.helper_pipe import Command, Kind, Status
 from rig.planted_links import PLANT_NAMES, PLANTS
 from rig.world import ROUTER_IPV6
 
@@ -82,6 +82,18 @@ def test_a_default_back_beside_a_dead_kill_switch_opens_all_that_it_closed(world
     assert set(computer.original_routes) <= set(computer.routes())
     assert "putting back what may go back and ending its record" in computer.service.log()
     assert not is_active(computer)
+
+
+# A connection that starts as a default comes back would hold that look off while it waits for its tunnel, and meet
+# the other family still closed: the service ends the record first.
+def test_a_connection_that_starts_once_a_default_is_back_finds_the_rest_open(world, computer):
+    kill_it_while_armed(computer)
+    _ipv6_advertised_again(world)
+    assert computer.add(Kind.DNS, [";lumrel dns 127.0.0.53"])
+    assert computer.succeeds(Command.START_CONFIG)
+    assert not (computer.folder / RECORD).exists()
+    assert set(computer.original_routes) <= set(computer.routes())
+    computer.disconnect()
 
 
 def _routers(computer):
