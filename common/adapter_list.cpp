@@ -1,5 +1,7 @@
 #include "common/adapter_list.h"
 
+#include "common/utf.h"
+
 namespace common {
 namespace {
 
@@ -18,6 +20,22 @@ AdapterList::AdapterList(ULONG family, ULONG flags) {
     }
     if (error_ != ERROR_SUCCESS) return;
     for (; adapter; adapter = adapter->Next) adapters_.push_back(adapter);
+}
+
+Adapter adapter_of(const IP_ADAPTER_ADDRESSES& adapter) {
+    return {.name = adapter.AdapterName,
+            .friendly_name = to_utf8(adapter.FriendlyName),
+            .description = to_utf8(adapter.Description),
+            .luid = adapter.Luid.Value,
+            .index = adapter.IfIndex,
+            .up = adapter.OperStatus == IfOperStatusUp,
+            .loopback = adapter.IfType == IF_TYPE_SOFTWARE_LOOPBACK};
+}
+
+std::string lower_case_name(const std::string& name) {
+    std::wstring wide = to_wide(name);
+    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return to_utf8(wide);
 }
 
 }  // namespace common

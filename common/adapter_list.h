@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "common/watched_adapter.h"
 #include "common/win32.h"
 
 #include <iphlpapi.h>
@@ -24,5 +26,11 @@ private:
     std::vector<const IP_ADAPTER_ADDRESSES*> adapters_;
     DWORD error_ = ERROR_BUFFER_OVERFLOW;
 };
+
+// What the kill switch's decisions read of an adapter.
+Adapter adapter_of(const IP_ADAPTER_ADDRESSES& adapter);
+
+// By the rules of the user's language, in which adapters are named.
+std::string lower_case_name(const std::string& name);
 
 }  // namespace common

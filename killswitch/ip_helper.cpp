@@ -65,15 +65,7 @@ Reading<std::vector<Adapter>> IpHelper::adapters() {
     const common::AdapterList list(AF_UNSPEC,
                                    GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_INCLUDE_GATEWAYS);
     Reading<std::vector<Adapter>> reading{.error = list.error()};
-    for (const IP_ADAPTER_ADDRESSES* adapter : list) {
-        reading.value.push_back({.name = adapter->AdapterName,
-                                 .friendly_name = common::to_utf8(adapter->FriendlyName),
-                                 .description = common::to_utf8(adapter->Description),
-                                 .luid = adapter->Luid.Value,
-                                 .index = adapter->IfIndex,
-                                 .up = adapter->OperStatus == IfOperStatusUp,
-                                 .loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK});
-    }
+    for (const IP_ADAPTER_ADDRESSES* adapter : list) reading.value.push_back(common::adapter_of(*adapter));
     return reading;
 }
 
@@ -106,9 +98,7 @@ ErrorCode IpHelper::delete_route(const Route& route) {
 }
 
 std::string IpHelper::lower_case(const std::string& text) {
-    std::wstring wide = common::to_wide(text);
-    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    return common::to_utf8(wide);
+    return common::lower_case_name(text);
 }
 
 void IpHelper::log(const std::string& line) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/watched_adapter.h"
 #include "killswitch/route.h"
 
 namespace killswitch {
@@ -21,15 +22,7 @@ struct Reading {
     ErrorCode error = 0;
 };
 
-struct Adapter {
-    std::string name;  // permanent, unlike the friendly name
-    std::string friendly_name;
-    std::string description;
-    Luid luid = 0;
-    uint32_t index = 0;
-    bool up = false;
-    bool loopback = false;
-};
+using Adapter = common::Adapter;
 
 class System {
 public:

@@ -3,16 +3,8 @@
 #include <algorithm>
 
 #include "common/format.h"
-#include "common/text.h"
 
 namespace killswitch {
-namespace {
-
-constexpr std::string_view kIgnoredDescription = "TAP-Windows Adapter V9";
-// Wintun adapters that others name, and tunshim's own, which it names after the product whatever the pattern.
-constexpr std::string_view kAlwaysTunnels[] = {"wintun", "lumrel openvpn"};
-
-}  // namespace
 
 void WatchedAdapters::scan_adapters() {
     const auto [adapters, error] = system_.adapters();
@@ -20,12 +12,12 @@ void WatchedAdapters::scan_adapters() {
 
     for (Adapter& known : interfaces_) known.up = false;
     tunnel_luids_.clear();
+    const common::LowerCase lower_case = [this](const std::string& text) { return system_.lower_case(text); };
     for (const Adapter& adapter : adapters) {
-        if (!adapter.up || adapter.loopback || adapter.description == kIgnoredDescription) continue;
-        if (is_tunnel(adapter)) {
-            tunnel_luids_.push_back(adapter.luid);
-        } else {
-            note_up(adapter);
+        switch (common::adapter_role(adapter, tunnel_pattern_, lower_case)) {
+            case common::AdapterRole::skipped: break;
+            case common::AdapterRole::tunnel: tunnel_luids_.push_back(adapter.luid); break;
+            case common::AdapterRole::watched: note_up(adapter); break;
         }
     }
     for (const Adapter& known : interfaces_) {
@@ -44,16 +36,6 @@ const Adapter* WatchedAdapters::find_interface_by_friendly_name(const std::strin
         return system_.lower_case(adapter.friendly_name);
     });
     return found == interfaces_.end() ? nullptr : &*found;
-}
-
-bool WatchedAdapters::is_tunnel(const Adapter& adapter) const {
-    const auto names_a_tunnel = [this](const std::string& name) {
-        const std::string lowered = system_.lower_case(name);
-        return std::ranges::any_of(kAlwaysTunnels,
-                                   [&](std::string_view part) { return common::contains(lowered, part); }) ||
-               (!tunnel_pattern_.empty() && common::contains(lowered, tunnel_pattern_));
-    };
-    return names_a_tunnel(adapter.description) || names_a_tunnel(adapter.friendly_name);
 }
 
 void WatchedAdapters::note_up(const Adapter& adapter) {

@@ -20,7 +20,6 @@ public:
     const std::vector<Luid>& tunnel_luids() const { return tunnel_luids_; }
 
 private:
-    bool is_tunnel(const Adapter& adapter) const;
     void note_up(const Adapter& adapter);
 
     System& system_;

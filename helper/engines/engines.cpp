@@ -26,7 +26,7 @@ engine_ops all_engine_ops() {
     ops.clean_up_after_earlier_run = clean_up_after_earlier_run;
     ops.restore_orphaned_network_state = restore_orphaned_network_state;
     ops.record_killswitch_routes = record_killswitch_routes;
-    ops.killswitch_routes_are_away = killswitch_routes_are_away;
+    ops.killswitch_record_closes_network = killswitch_record_closes_network;
     ops.restore_after_killswitch = restore_after_killswitch;
     ops.remove_leftover_tun_dns = remove_leftover_tun_dns;
     ops.drovel_force_shutdown = drovel_force_shutdown;

@@ -8,12 +8,16 @@ bool is_of_earlier_boot(const network_record& record, std::string_view this_boot
     return !record.boot.empty() && !this_boot.empty() && record.boot != this_boot;
 }
 
-bool all_defaults_away(route_table recorded, route_table table) {
-    return std::ranges::none_of(recorded, [table](const route& taken) {
-        return std::ranges::any_of(table, [&taken](const route& each) {
-            return each.interface_luid == taken.interface_luid && each.destination == taken.destination;
-        });
+bool record_closes_network(const network_record& record, route_table table, std::span<const uint64_t> watched) {
+    return !record.defaults.empty() && std::ranges::none_of(default_routes(table), [watched](const route& each) {
+        return std::ranges::find(watched, each.interface_luid) != watched.end();
     });
+}
+
+std::vector<uint64_t> recorded_adapters(const network_record& record) {
+    std::vector<uint64_t> adapters;
+    for (const route& each : record.defaults) adapters.push_back(each.interface_luid);
+    return adapters;
 }
 
 }  // namespace lumrel

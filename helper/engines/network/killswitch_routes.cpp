@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/adapter_list.h"
 #include "common/boot_mark.h"
 #include "helper/engines/network/killswitch_record.h"
 #include "helper/engines/network/routes.h"
@@ -21,11 +22,48 @@ std::optional<network_record> record_of_this_boot() {
     return record;
 }
 
+// Those that the kill switch would watch now, as it sees them when it watches no tunnel of its own naming.
+std::optional<std::vector<uint64_t>> watched_adapters() {
+    const common::AdapterList list(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST);
+    if (list.error()) return std::nullopt;
+    std::vector<uint64_t> watched;
+    for (const IP_ADAPTER_ADDRESSES* each : list) {
+        const common::Adapter adapter = common::adapter_of(*each);
+        if (common::adapter_role(adapter, "", common::lower_case_name) == common::AdapterRole::watched) {
+            watched.push_back(adapter.luid);
+        }
+    }
+    return watched;
+}
+
+bool closes_network(const network_record& record) {
+    const std::vector<uint64_t> watched = watched_adapters().value_or(recorded_adapters(record));
+    return record_closes_network(record, current_routes(), watched);
+}
+
+void log_left_away(const network_record& record, route_table table, route_table lost) {
+    for (const route& each : missing_routes(record.defaults, table)) {
+        if (std::ranges::find(lost, each) != lost.end()) continue;
+        lumrel_log(kOrdinary,
+                   "Not putting back the default route via %s that the killswitch took away: its adapter has left "
+                   "that network, or has a default route by another router",
+                   each.next_hop.text().c_str());
+    }
+}
+
 }  // namespace
 
-// A record that is there already belongs to a kill switch that did not put its routes back: it keeps them.
+// A record that is there already belongs to a kill switch that did not put its routes back. While it still holds
+// the network closed, the new one keeps what it holds; otherwise it is ended first, and not merged, so that none of
+// its routers comes back on a network that has others.
 bool record_killswitch_routes() {
-    network_record record = record_of_this_boot().value_or(network_record{});
+    std::optional<network_record> left = record_of_this_boot();
+    if (left && !closes_network(*left)) {
+        lumrel_log(kOrdinary, "The record of a killswitch that ended no longer holds the network closed; ending it");
+        restore_killswitch_routes();
+        left.reset();
+    }
+    network_record record = left.value_or(network_record{});
     record.boot = common::this_boot_mark();
     for (const route& each : default_routes(current_routes())) {
         if (std::ranges::find(record.defaults, each) == record.defaults.end()) record.defaults.push_back(each);
@@ -33,9 +71,9 @@ bool record_killswitch_routes() {
     return write_network_record(killswitch_record_path(), record);
 }
 
-bool killswitch_routes_are_away() {
+bool killswitch_record_closes_network() {
     const std::optional<network_record> record = record_of_this_boot();
-    return record && !record->defaults.empty() && all_defaults_away(record->defaults, current_routes());
+    return record && closes_network(*record);
 }
 
 bool restore_killswitch_routes() {
@@ -43,7 +81,9 @@ bool restore_killswitch_routes() {
     if (!lumrel_access(path) || drop_killswitch_record_of_earlier_boot()) return true;
     network_record record = read_network_record(path);
     record.defaults = longest_lived(record.defaults);
-    const std::vector<route> lost = lost_default_routes(record, current_routes());
+    const std::vector<route> table = current_routes();
+    const std::vector<route> lost = lost_default_routes(record, table);
+    log_left_away(record, table, lost);
     if (!lost.empty()) {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }

@@ -8,16 +8,17 @@
 
 namespace lumrel {
 
-// Adds the default routes of now to the record. False when they could not be recorded.
+// Adds the default routes of now to the record. A record left by a kill switch that ended, and that no longer holds
+// the network closed, is ended first. False when they could not be recorded.
 bool record_killswitch_routes();
 
-// Whether every recorded default is still away, in a record of this start of Windows: a killed kill switch left them
-// away for a user who may still want the network closed. The service puts them back only at the kill switch's stop,
-// but a router's advertisement or a new lease can bring one back before that, and then this is false.
-bool killswitch_routes_are_away();
+// Whether a record of this start of Windows holds the network closed: a killed kill switch left what it took away
+// for a user who may still want the network closed. A router's advertisement, a new lease or another adapter can
+// bring a default route back before the kill switch is stopped, and then this is false.
+bool killswitch_record_closes_network();
 
-// Puts back what is recorded and still away, and removes the record. What could not be put back stays recorded,
-// and the result is false.
+// Puts back what is recorded and still away where its adapter is on that network (lost_default_routes), drops the
+// rest with a log line, and removes the record. What could not be put back stays recorded, and the result is false.
 bool restore_killswitch_routes();
 
 // Removes a record of an earlier start of Windows, and says so. True when there was one.

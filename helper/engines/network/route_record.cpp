@@ -66,12 +66,19 @@ std::vector<route> missing_routes(route_table wanted, route_table table) {
 }
 
 std::vector<route> lost_default_routes(const network_record& record, route_table table) {
-    return routes_where(missing_routes(record.defaults, table), [table](const route& lost) {
+    const auto is_foreign_default = [&record](const route& each) {
+        return each.destination.prefix_length == 0 && std::ranges::find(record.defaults, each) == record.defaults.end();
+    };
+    return routes_where(missing_routes(record.defaults, table), [table, &is_foreign_default](const route& lost) {
         const auto reaches_gateway = [&lost](const route& each) {
             return each.interface_luid == lost.interface_luid && each.next_hop.is_unspecified() &&
                    (lost.next_hop.is_unspecified() || each.destination.contains(lost.next_hop));
         };
-        return std::ranges::any_of(table, reaches_gateway);
+        const auto has_other_router = [&lost, &is_foreign_default](const route& each) {
+            return each.interface_luid == lost.interface_luid &&
+                   each.destination.address.is_v6 == lost.destination.address.is_v6 && is_foreign_default(each);
+        };
+        return std::ranges::any_of(table, reaches_gateway) && std::ranges::none_of(table, has_other_router);
     });
 }
 

@@ -42,8 +42,9 @@ std::vector<route> added_of_unknown_owner(const network_record& record);
 // route to the same destination by another way is another route.
 std::vector<route> missing_routes(route_table wanted, route_table table);
 
-// The recorded default routes that are away while their interface is still on that network. An adapter's second
-// router is put back though its first has come back.
+// The recorded default routes that are away while their interface is still on that network and has no default of
+// that family by a router that the record does not hold: a network with the same subnet and another router is
+// another network. An adapter's second router is put back though its first has come back.
 std::vector<route> lost_default_routes(const network_record& record, route_table table);
 
 // Each route once, in the order of its first record, with the longest to live of its records: a kill switch records a

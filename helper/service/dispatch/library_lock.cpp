@@ -18,6 +18,10 @@ LibraryLock::Held LibraryLock::wait_library_lock_for_reset(DWORD timeout_ms) {
     return hold_after(WaitForSingleObject(mutex_.get(), timeout_ms), "reset");
 }
 
+LibraryLock::Held LibraryLock::wait_library_lock_for_look(DWORD timeout_ms) {
+    return hold_after(WaitForSingleObject(mutex_.get(), timeout_ms), "killswitch look");
+}
+
 LibraryLock::Held LibraryLock::hold_after(DWORD wait_result, const char* waiter) {
     if (wait_result == WAIT_FAILED) log("%s: waiting for library_lock failed: %lu", waiter, GetLastError());
     if (wait_result == WAIT_ABANDONED_0) log("%s: library_lock was abandoned by its previous holder", waiter);

@@ -24,6 +24,7 @@ public:
     // Also gives up, neither held nor resetting, once `abandoned` is set.
     Admission wait_library_lock(HANDLE abandoned);
     Held wait_library_lock_for_reset(DWORD timeout_ms);
+    Held wait_library_lock_for_look(DWORD timeout_ms);
 
     // Turns away the requests that wait, and new ones until end_reset.
     void begin_reset();

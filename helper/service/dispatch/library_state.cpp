@@ -9,6 +9,15 @@
 
 namespace helper {
 
+namespace {
+
+// A default route that comes back beside what a dead kill switch took away is seen within 10 s.
+constexpr DWORD kKillswitchLookIntervalMs = 3000;
+// A long start that holds the library puts the look off to the next one, rather than the resets behind it.
+constexpr DWORD kKillswitchLookPatienceMs = 1000;
+
+}  // namespace
+
 bool is_cancellable_start(const InFlightRequest& request) {
     return (request.command == ipc::HelperCommand::start_config ||
             request.command == ipc::HelperCommand::wait_conn_est) &&
@@ -99,9 +108,22 @@ void LibraryState::end_reset_unless_pending() {
 }
 
 void LibraryState::reset_thread() {
-    while (wait_for_any({stop_.get(), maintenance_event_.get()}) == WAIT_OBJECT_0 + 1) {
-        while (const std::optional<ResetRequest> request = take_pending_reset()) library_reset(*request);
+    for (;;) {
+        const DWORD woken = wait_for_any({stop_.get(), maintenance_event_.get()}, kKillswitchLookIntervalMs);
+        if (woken == WAIT_TIMEOUT) {
+            look_at_killswitch_record();
+        } else if (woken == WAIT_OBJECT_0 + 1) {
+            while (const std::optional<ResetRequest> request = take_pending_reset()) library_reset(*request);
+        } else {
+            return;
+        }
     }
+}
+
+void LibraryState::look_at_killswitch_record() {
+    if (lock_.is_resetting()) return;
+    const LibraryLock::Held held = lock_.wait_library_lock_for_look(kKillswitchLookPatienceMs);
+    if (held && !lock_.is_resetting()) lumrel::lumrel_look_at_killswitch_record();
 }
 
 void LibraryState::shutdown_reset(const std::string& reason, std::chrono::milliseconds budget) {

@@ -35,7 +35,7 @@ public:
     void owner_disconnected(const PipeSession& session);
     void handle_session_change(uint32_t event_type, uint32_t logon_session);
 
-    // The body of the maintenance thread, until the stop event.
+    // The body of the maintenance thread, until the stop event. Between resets it looks at the kill switch's record.
     void reset_thread();
 
     // The last reset, on the calling thread. Only this one stops the kill switch.
@@ -51,6 +51,7 @@ private:
     void request_library_reset(std::string reason, bool announce_owner_change);
     std::optional<ResetRequest> take_pending_reset();
     void library_reset(const ResetRequest& request);
+    void look_at_killswitch_record();
     void cancel_running_starts() const;
     void clean_library(const ResetRequest& request);
     void end_reset_unless_pending();

@@ -28,7 +28,7 @@ struct engine_ops {
     void (*clean_up_after_earlier_run)() = [] {};  // when the tmp dir has been set
     void (*restore_orphaned_network_state)() = [] {};
     bool (*record_killswitch_routes)() = [] { return true; };
-    bool (*killswitch_routes_are_away)() = [] { return false; };
+    bool (*killswitch_record_closes_network)() = [] { return false; };
     bool (*restore_after_killswitch)() = [] { return true; };
     void (*remove_leftover_tun_dns)() = [] {};
     void (*drovel_force_shutdown)() = [] {};

@@ -65,10 +65,10 @@ void killswitch_log_reader(lumrel_process& process) {
     }
     lumrel_log(kOrdinary, "killswitch (pid %lu) closed its output", process.id);
     // Putting the routes back now would open the network to a user who may still want it closed.
-    if (!last_line.ends_with(kStoppedLine) && engines().killswitch_routes_are_away()) {
+    if (!last_line.ends_with(kStoppedLine) && engines().killswitch_record_closes_network()) {
         lumrel_log(kOrdinary,
                    "The killswitch (pid %lu) ended without putting back the routes it took away; they are put back "
-                   "when the killswitch is stopped",
+                   "when the killswitch is stopped, or once a default route is back",
                    process.id);
     }
 }
@@ -129,7 +129,18 @@ bool lumrel_stop_killswitch() {
 }
 
 bool lumrel_killswitch_active() {
-    return lumrel_killswitch_runs() || engines().killswitch_routes_are_away();
+    return lumrel_killswitch_runs() || engines().killswitch_record_closes_network();
+}
+
+void lumrel_look_at_killswitch_record() {
+    if (tmp_dir().empty() || !lumrel_access(killswitch_record_path()) || lumrel_killswitch_runs() ||
+        engines().killswitch_record_closes_network()) {
+        return;
+    }
+    lumrel_log(kOrdinary,
+               "The killswitch is not running, and its record no longer holds the network closed; putting back what "
+               "may go back and ending its record");
+    engines().restore_after_killswitch();
 }
 
 bool lumrel_killswitch_runs() {

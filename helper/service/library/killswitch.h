@@ -12,8 +12,16 @@ bool lumrel_start_killswitch();
 // being slow, since it has routes to restore.
 bool lumrel_stop_killswitch();
 
-// Also when it has ended and what it took away is still away: the network stays closed until it is stopped.
+// Also when it has ended and what it took away still holds the network closed: then it stays closed until the kill
+// switch is stopped, or until a default route comes back on an adapter that it would watch.
 bool lumrel_killswitch_active();
+
+// For a kill switch that has ended without putting its routes back, once a default route has come back by itself (an
+// advertisement, a lease, another adapter): the network is open then, so what it took away goes back as well, as far
+// as its adapter is still on that network, and the record ends. Otherwise one family could stay closed while the
+// other leaves in the clear. The service calls it every few seconds, and before it starts a connection, under the
+// library lock.
+void lumrel_look_at_killswitch_record();
 
 // Where the service and the kill switch record the default routes that it may take away.
 std::string killswitch_record_path();

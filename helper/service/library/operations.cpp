@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "helper/service/library/database.h"
 #include "helper/service/library/dns.h"
+#include "helper/service/library/killswitch.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/system.h"
 
@@ -55,6 +56,8 @@ bool lumrel_start_config(std::string_view name) {
     const config_ptr config = known_config(name);
     if (!config || (max_connections() != 0 && running_config_count() >= max_connections())) return false;
     engines().remove_leftover_tun_dns();
+    // Its wait for the tunnel would hold the service's look off, with one family closed while the other leaves.
+    lumrel_look_at_killswitch_record();
     return config->ops.start(*config);
 }
 

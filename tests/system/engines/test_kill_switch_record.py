@@ -5,7 +5,7 @@ import pytest
 
 from rig import wait_for
 from rig.engines import HALTMERE
-from rig.helper_pipe import Command, Status
+from rig.helper_pipe import Command, Kind, Status
 from rig.planted_links import PLANT_NAMES, PLANTS
 from rig.world import ROUTER_IPV6
 
@@ -58,6 +58,64 @@ def test_a_dead_kill_switch_is_not_active_once_a_default_is_back(world, computer
     world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
     assert not is_active(computer)
     stop_and_see_everything_back(computer)
+
+
+def _ipv6_advertised_again(world):
+    world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
+
+
+def _wifi_beside_the_cable(world):
+    """A second adapter with a default route of its own, as a Wi-Fi beside the cable brings."""
+    world.client.link("wlan9", world.add_host("hotspot"), "wlan0")
+    world.client.ip("address add 10.99.0.2/24 dev wlan9", "route add default via 10.99.0.1 dev wlan9")
+
+
+# Traffic leaves by the default that came back: what the dead kill switch still holds away would only keep one family
+# or one adapter closed, so the service puts it back by itself, and no client has to let the kill switch go.
+@pytest.mark.parametrize("comes_back", [_ipv6_advertised_again, _wifi_beside_the_cable],
+                         ids=["one family by its router", "a default on another adapter"])
+def test_a_default_back_beside_a_dead_kill_switch_opens_all_that_it_closed(world, computer, comes_back):
+    kill_it_while_armed(computer)
+    comes_back(world)
+    assert not is_active(computer)
+    wait_for(lambda: not (computer.folder / RECORD).exists(), "the service to end the record")
+    assert set(computer.original_routes) <= set(computer.routes())
+    assert "putting back what may go back and ending its record" in computer.service.log()
+    assert not is_active(computer)
+
+
+# A connection that starts as a default comes back would hold that look off while it waits for its tunnel, and meet
+# the other family still closed: the service ends the record first.
+def test_a_connection_that_starts_once_a_default_is_back_finds_the_rest_open(world, computer):
+    kill_it_while_armed(computer)
+    _ipv6_advertised_again(world)
+    assert computer.add(Kind.DNS, [";lumrel dns 127.0.0.53"])
+    assert computer.succeeds(Command.START_CONFIG)
+    assert not (computer.folder / RECORD).exists()
+    assert set(computer.original_routes) <= set(computer.routes())
+    computer.disconnect()
+
+
+def _routers(computer):
+    return {route.split()[2] for route in defaults(computer)}
+
+
+# Another network with the same subnet, as the record is left by a dead kill switch: its router is not the one that
+# the record holds, and the one that the record holds may be anybody's there.
+OTHER_ROUTERS = {"192.168.77.254", "fd00:77::254"}
+
+
+def test_a_left_record_puts_back_no_router_of_another_network(world, computer):
+    kill_it_while_armed(computer)
+    world.client.ip(*(f"route add default via {router} dev eth0" for router in OTHER_ROUTERS))
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)", count=2)
+    wait_for(lambda: not defaults(computer), "the other network's defaults to go")
+
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: _routers(computer) == OTHER_ROUTERS, "the other network's defaults to be back", timeout=20)
+    assert not (computer.folder / RECORD).exists() and not is_active(computer)
+    assert "Not putting back the default route via 192.168.77.1 " in computer.service.log()
 
 
 def _claim_again(computer):

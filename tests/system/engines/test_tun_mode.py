@@ -65,8 +65,16 @@ def _kill_it_claim_again_and_stop_it(computer):
     computer.client.ok(Command.STOP_HALTMERE)
 
 
-@pytest.mark.parametrize("end", [_stop_the_kill_switch, _kill_it_claim_again_and_stop_it],
-                         ids=["stopped", "killed, then a new claim and a stop"])
+def _kill_it_and_have_one_family_back(computer):
+    """Traffic leaves by the advertised default then, so the other family's comes back as well, without a stop."""
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("they are put back when the killswitch is stopped")
+    computer.world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
+
+
+@pytest.mark.parametrize("end", [_stop_the_kill_switch, _kill_it_claim_again_and_stop_it,
+                                 _kill_it_and_have_one_family_back],
+                         ids=["stopped", "killed, then a new claim and a stop", "killed, then one family back"])
 def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_when_it_ends(world, computer, end):
     server = shadowsocks_server(world)
     computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+#include <tuple>
 
 #include "common/text.h"
 #include "helper/engines/file/connection_file.h"
@@ -128,6 +130,34 @@ TEST(Routes, ALostDefaultRouteComesBackOnlyOnTheSameNetwork) {
     EXPECT_TRUE(restored({make_route(1, "192.168.1.0/24"), lost}).empty());
 }
 
+// Another network with the same subnet has a router of its own: the recorded one would be a second way out there, to
+// a router that may be anybody's. Only a default by a router that the record holds leaves room for the others.
+TEST(Routes, ALostDefaultRouteStaysAwayWhereItsAdapterHasAnotherRoutersDefaultOfItsFamily) {
+    const route first = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route first_v6 = make_route(1, "::/0", "fe80::1");
+    const route later = make_route(1, "0.0.0.0/0", "192.168.1.254");  // came while armed, and was recorded
+    const route link = make_route(1, "192.168.1.0/24");
+    const route link_v6 = make_route(1, "fe80::/64");
+    const route other_router = make_route(1, "0.0.0.0/0", "192.168.1.254");
+    const route other_router_v6 = make_route(1, "::/0", "fe80::254");
+
+    const std::tuple<network_record, std::vector<route>, std::vector<route>> cases[] = {
+        {{.defaults = {first, first_v6}}, {link, link_v6, other_router}, {first_v6}},
+        {{.defaults = {first, first_v6}}, {link, link_v6, other_router_v6}, {first}},
+        {{.defaults = {first, first_v6}}, {link, link_v6, other_router, other_router_v6}, {}},
+        {{.defaults = {first, first_v6}}, {link, link_v6, make_route(1, "0.0.0.0/0")}, {first_v6}},  // on the link
+        {{.defaults = {first, first_v6}}, {link, link_v6, make_route(2, "0.0.0.0/0", "10.99.0.1")}, {first, first_v6}},
+        {{.defaults = {first, first_v6}},
+         {link, link_v6, make_route(1, "0.0.0.0/1", "192.168.1.254")},
+         {first, first_v6}},
+        {{.defaults = {first, later}}, {link, later}, {first}},
+        {{.defaults = {first, later}}, {link}, {first, later}},
+    };
+    for (const auto& [record, table, lost] : cases) {
+        EXPECT_EQ(lost_default_routes(record, table), lost) << table.size() << " " << record.defaults.size();
+    }
+}
+
 // Each recorded route is matched as it was recorded: another router's default, or the same destination on another
 // adapter, is not the one that was taken away.
 TEST(Routes, ARecordedRouteIsBackOnlyWhenItsDestinationNextHopAndAdapterAre) {
@@ -146,10 +176,14 @@ TEST(Routes, ARecordedRouteIsBackOnlyWhenItsDestinationNextHopAndAdapterAre) {
         {{link, link_v6, make_route(2, "0.0.0.0/0", "192.168.1.1"), make_route(1, "0.0.0.0/0")},
          {first, second, first_v6, second_v6}},
     };
-    for (const auto& [table, lost] : cases) {
-        EXPECT_EQ(lost_default_routes(record, table), lost) << table.size();
-        EXPECT_EQ(missing_routes(record.defaults, table), lost) << table.size();
+    for (const auto& [table, missing] : cases) {
+        EXPECT_EQ(missing_routes(record.defaults, table), missing) << table.size();
     }
+    // The last table's default on the link is a router that the record does not hold: only IPv6 goes back there.
+    for (const auto& [table, missing] : std::span(cases).first(3)) {
+        EXPECT_EQ(lost_default_routes(record, table), missing) << table.size();
+    }
+    EXPECT_EQ(lost_default_routes(record, cases[3].first), (std::vector{first_v6, second_v6}));
 }
 
 // Of the host routes that come by the way out while a connection runs, only those to its own hosts go with it.
@@ -267,22 +301,31 @@ TEST(Routes, ARecordedRouteKeepsItsLifetimesAndComesBackWithWhatIsLeftOfThem) {
     EXPECT_TRUE(route_to_put_back(chosen[0], read_at + 1800s));
 }
 
-// A dead kill switch holds the network closed only while nothing of what it took is back, by whatever router.
-TEST(KillSwitchRecord, SaysActiveOnlyWhileEveryTakenDefaultIsAwayAndOnlyInItsOwnStartOfWindows) {
+// A dead kill switch holds the network closed only while no default route is on an adapter that it would watch, by
+// whatever router: one that is back, in either family, or one of another adapter, lets traffic leave.
+TEST(KillSwitchRecord, ClosesTheNetworkOnlyWhileNoWatchedAdapterHasADefaultAndOnlyInItsOwnStartOfWindows) {
     const route ipv4 = make_route(1, "0.0.0.0/0", "192.168.1.1");
     const route ipv6 = make_route(1, "::/0", "fe80::1");
     const std::vector<route> on_link = {make_route(1, "192.168.1.0/24"), make_route(1, "fe80::/64", "::")};
+    constexpr uint64_t kEthernet = 1, kWifi = 2, kTunnel = 3;
+    const std::vector<uint64_t> watched = {kEthernet, kWifi};
     const std::pair<std::vector<route>, bool> tables[] = {
         {on_link, true},
         {{}, true},
-        {{on_link[0], make_route(1, "::/0", "fe80::1")}, false},   // the same router advertised itself again
-        {{on_link[0], make_route(1, "::/0", "fe80::99")}, false},  // another one on that network
-        {{on_link[0], make_route(2, "::/0", "fe80::1")}, true},    // another adapter: not one it took a route of
-        {{on_link[0], make_route(1, "0.0.0.0/1", "0.0.0.0")}, true},
+        {{on_link[0], make_route(kEthernet, "::/0", "fe80::1")}, false},     // the same router advertised itself again
+        {{on_link[0], make_route(kEthernet, "::/0", "fe80::99")}, false},    // another one on that network
+        {{on_link[0], make_route(kWifi, "0.0.0.0/0", "10.99.0.1")}, false},  // another adapter that it would watch
+        {{on_link[0], make_route(kTunnel, "0.0.0.0/0", "10.8.0.1")}, true},  // a tunnel's
+        {{on_link[0], make_route(kEthernet, "0.0.0.0/1", "0.0.0.0")}, true},
     };
-    for (const auto& [table, away] : tables) {
-        EXPECT_EQ(all_defaults_away(std::vector{ipv4, ipv6}, table), away) << table.size();
+    const network_record taken{.defaults = {ipv4, ipv6}};
+    for (const auto& [table, closes] : tables) {
+        EXPECT_EQ(record_closes_network(taken, table, watched), closes) << table.size();
     }
+    EXPECT_FALSE(record_closes_network({}, on_link, watched));  // it had taken nothing
+    // Without a reading of the adapters, those whose defaults it took stand for them.
+    EXPECT_EQ(recorded_adapters(taken), (std::vector<uint64_t>{kEthernet, kEthernet}));
+    EXPECT_TRUE(record_closes_network(taken, tables[4].first, recorded_adapters(taken)));
 
     const network_record record =
         common::parse_route_record(common::route_record_text({.defaults = {ipv4, ipv6}, .boot = "133000000000000000"}));
