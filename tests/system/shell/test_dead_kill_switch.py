@@ -1,0 +1,94 @@
+"""A kill switch that dies while it is to protect, through the real GUI, service and haltmere: the window says
+"protected" only while the network is closed, a kill switch that the user keeps is armed again, and one that the user
+let go of stays gone."""
+
+import time
+
+import pytest
+
+from rig import wait_for
+from rig.engines import HALTMERE, OPENVPN
+from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
+
+PROTECTED = "Disconnected and protected by VPN killswitch (V34A42)"
+QUESTION = "VPN killswitch protection active"
+STARTED = "Started the killswitch ("
+STOPPED, PUT_BACK = "Stopping the killswitch (", "default route(s) that the killswitch took away"
+REARMED = "The VPN killswitch is no longer active; starting it again"
+WATCH_INTERVAL = 10  # seconds, as the GUI looks
+
+
+def defaults(product):
+    client = product.world.client
+    return client.ip("route show default") + client.run("ip", "-6", "route", "show", "default").stdout
+
+
+def closed(product):
+    return not defaults(product).strip()
+
+
+def connect_with_kill_switch(product):
+    product.settings.set_values(EnableHaltmere=True)
+    product.offer(product.openvpn_server()).start().sign_in().connect()
+    wait_for(lambda: closed(product), "the kill switch to close the way past the tunnel")
+
+
+def keep_kill_switch_after_a_failure(product):
+    connect_with_kill_switch(product)
+    product.engines.crash(OPENVPN)
+    product.answer(QUESTION, "No")
+    product.window.wait_for_text(PROTECTED)
+
+
+def kill_the_kill_switch_and_bring_the_defaults_back(product):
+    """As a lease and a router's advertisement would bring them."""
+    product.wine.kill(HALTMERE)
+    product.helper.wait_for_log("ended without putting back")
+    product.world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0")
+    product.world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
+
+
+def reaches_the_internet_outside_the_tunnel(product):
+    return product.world.client.run("curl", "-sS", "-m", 10, product.web.url("/"), check=False).stdout == CLIENT_IPV4
+
+
+def test_a_kept_kill_switch_that_dies_is_armed_again_and_one_that_cannot_be_is_not_said_to_protect(product):
+    keep_kill_switch_after_a_failure(product)
+    assert product.helper.log().count(STARTED) == 1
+
+    kill_the_kill_switch_and_bring_the_defaults_back(product)
+    wait_for(lambda: closed(product), "the kill switch to be armed again")
+    assert product.helper.log().count(STARTED) == 2 and PROTECTED in product.window.texts()
+    assert not reaches_the_internet_outside_the_tunnel(product)
+
+    # Now it cannot run any more.
+    product.wine.kill(HALTMERE)
+    product.helper.wait_for_log("ended without putting back", 2)
+    (product.wine.program_folder / HALTMERE).write_bytes(b"MZ, but no program")
+    product.world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0")
+    product.window.wait_for_text("Connection failed (V34A38)")
+    assert PROTECTED not in product.window.texts()
+    product.window.screenshot(product.world.folder / "not-protected.png")
+    assert "The VPN killswitch could not be started again" in product.log()
+    assert reaches_the_internet_outside_the_tunnel(product)
+
+
+def _disconnect(product):
+    product.disconnect()
+
+
+def _quit(product):
+    product.quit()
+
+
+@pytest.mark.parametrize("let_go", [_disconnect, _quit], ids=["a disconnect", "a quit"])
+def test_a_kill_switch_let_go_of_while_it_is_to_be_armed_again_stays_gone(product, let_go):
+    connect_with_kill_switch(product)
+    kill_the_kill_switch_and_bring_the_defaults_back(product)
+    let_go(product)
+    # Time for the look that would arm it again had it not been let go of: a late one only goes unseen.
+    time.sleep(WATCH_INTERVAL * 1.5)
+    log = product.helper.log()
+    stop = max(log.rfind(STOPPED), log.rfind(PUT_BACK))  # one running, or the dead one's record
+    assert stop >= 0 and STARTED not in log[stop:], log
+    assert not closed(product) and reaches_the_internet_outside_the_tunnel(product)
