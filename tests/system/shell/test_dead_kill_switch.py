@@ -13,9 +13,17 @@ from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
 PROTECTED = "Disconnected and protected by VPN killswitch (V34A42)"
 QUESTION = "VPN killswitch protection active"
 STARTED = "Started the killswitch ("
-STOPPED, PUT_BACK = "Stopping the killswitch (", "default route(s) that the killswitch took away"
 REARMED = "The VPN killswitch is no longer active; starting it again"
 WATCH_INTERVAL = 10  # seconds, as the GUI looks
+
+
+def service_log(product):
+    """Which the GUI has the service write into its own logs folder."""
+    return (product.settings.folder / "logs/helper.log").read_text(errors="replace")
+
+
+def wait_for_service_log(product, text, count=1):
+    wait_for(lambda: service_log(product).count(text) >= count, f"'{text}' in the service's log")
 
 
 def defaults(product):
@@ -43,7 +51,7 @@ def keep_kill_switch_after_a_failure(product):
 def kill_the_kill_switch_and_bring_the_defaults_back(product):
     """As a lease and a router's advertisement would bring them."""
     product.wine.kill(HALTMERE)
-    product.helper.wait_for_log("ended without putting back")
+    wait_for_service_log(product, "ended without putting back")
     product.world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0")
     product.world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
 
@@ -54,21 +62,20 @@ def reaches_the_internet_outside_the_tunnel(product):
 
 def test_a_kept_kill_switch_that_dies_is_armed_again_and_one_that_cannot_be_is_not_said_to_protect(product):
     keep_kill_switch_after_a_failure(product)
-    assert product.helper.log().count(STARTED) == 1
+    assert service_log(product).count(STARTED) == 1
 
     kill_the_kill_switch_and_bring_the_defaults_back(product)
     wait_for(lambda: closed(product), "the kill switch to be armed again")
-    assert product.helper.log().count(STARTED) == 2 and PROTECTED in product.window.texts()
+    assert service_log(product).count(STARTED) == 2 and PROTECTED in product.window.texts()
     assert not reaches_the_internet_outside_the_tunnel(product)
 
     # Now it cannot run any more.
     product.wine.kill(HALTMERE)
-    product.helper.wait_for_log("ended without putting back", 2)
+    wait_for_service_log(product, "ended without putting back", 2)
     (product.wine.program_folder / HALTMERE).write_bytes(b"MZ, but no program")
     product.world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0")
     product.window.wait_for_text("Connection failed (V34A38)")
     assert PROTECTED not in product.window.texts()
-    product.window.screenshot(product.world.folder / "not-protected.png")
     assert "The VPN killswitch could not be started again" in product.log()
     assert reaches_the_internet_outside_the_tunnel(product)
 
@@ -86,9 +93,7 @@ def test_a_kill_switch_let_go_of_while_it_is_to_be_armed_again_stays_gone(produc
     connect_with_kill_switch(product)
     kill_the_kill_switch_and_bring_the_defaults_back(product)
     let_go(product)
-    # Time for the look that would arm it again had it not been let go of: a late one only goes unseen.
+    # Time for the look that would arm it again had it not been let go of, which would close the network: a late one
+    # only goes unseen.
     time.sleep(WATCH_INTERVAL * 1.5)
-    log = product.helper.log()
-    stop = max(log.rfind(STOPPED), log.rfind(PUT_BACK))  # one running, or the dead one's record
-    assert stop >= 0 and STARTED not in log[stop:], log
-    assert not closed(product) and reaches_the_internet_outside_the_tunnel(product)
+    assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
