@@ -59,10 +59,15 @@ void HelperApp::watch_haltmere_soon() {
 void HelperApp::watch_haltmere() {
     if (application_quitting || !kill_switch_is_watched(haltmere_wanted_, haltmere_state_)) return;
     if (initialized_ && is_connected()) {
+        const uint32_t wishes_ended = haltmere_wishes_ended();
         const HaltmereState answer = haltmere_active(kWithoutInitializing);
+        // A stop sent meanwhile has said what is true after it.
+        const bool overtaken = haltmere_wishes_ended() != wishes_ended;
         switch (use_of_kill_switch_answer(haltmere_wanted_, answer)) {
             case KillSwitchAnswerUse::keep_last_answer: break;
-            case KillSwitchAnswerUse::take_answer: set_haltmere_state(answer); break;
+            case KillSwitchAnswerUse::take_answer:
+                if (!overtaken) set_haltmere_state(answer);
+                break;
             case KillSwitchAnswerUse::arm_again: arm_haltmere_again(); break;
         }
     }

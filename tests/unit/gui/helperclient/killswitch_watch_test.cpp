@@ -121,16 +121,21 @@ TEST_F(KillSwitchWatch, AsksEveryTenSecondsUntilTheProgramLetsItGo) {
     EXPECT_EQ(sent_meanwhile(), "");
 }
 
-TEST_F(KillSwitchWatch, AStopWhileTheAnswerIsOnItsWayArmsNothing) {
-    turn_on(Origin::own_start);
-    helper->answer(HelperCommand::haltmere_active, kSilence);
-    skip_time(kWatchInterval);
-    const Frame question = helper->take(HelperCommand::haltmere_active);
+// Dead, the answer would have it armed again; alive, it would have the window say that it protects.
+TEST_F(KillSwitchWatch, AStopWhileTheAnswerIsOnItsWayHasTheLastWord) {
+    for (const bool running : {false, true}) {
+        turn_on(Origin::own_start);
+        helper->answer(HelperCommand::haltmere_active, kSilence);
+        skip_time(kWatchInterval);
+        const Frame question = helper->take(HelperCommand::haltmere_active);
 
-    EXPECT_TRUE(app->stop_haltmere());
-    helper->reply(question, ok(false));
-    EXPECT_EQ(sent_meanwhile(), "STOP_HALTMERE ");
-    EXPECT_FALSE(app->is_haltmere_active_nowait());
+        EXPECT_TRUE(app->stop_haltmere());
+        const int changes = state_changes.count();
+        helper->reply(question, ok(running));
+        EXPECT_EQ(sent_meanwhile(), "STOP_HALTMERE ") << running;
+        EXPECT_EQ(state_changes.count(), changes) << running;  // the window never said it protects again
+        EXPECT_FALSE(app->is_haltmere_active_nowait()) << running;
+    }
 }
 
 TEST_F(KillSwitchWatch, AStopWaitsForTheArmingUnderWayAndHasTheLastWord) {
