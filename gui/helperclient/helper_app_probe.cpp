@@ -87,8 +87,9 @@ void HelperApp::probe() {
     } else if (state == HaltmereState::unknown) {
         schedule_probe_retry(Failure::not_reachable);
     } else {
-        // A kill switch found on is this program's to keep, as one that it armed itself.
-        if (state == HaltmereState::active) want_haltmere(wishes_ended);
+        // One found on before this run let go of any is an earlier run's, left to protect: this program's to keep,
+        // as one that it armed itself. One found on after a stop that failed is still one that the user let go of.
+        if (state == HaltmereState::active && wishes_ended == 0) want_haltmere(wishes_ended);
         report_ready(state);
         if (state == HaltmereState::inactive) arm_haltmere_again();
     }

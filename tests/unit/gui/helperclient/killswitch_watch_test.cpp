@@ -45,9 +45,9 @@ protected:
     // the kill switch as it is known.
     std::string sent_meanwhile() {
         helper->answer(HelperCommand::haltmere_active, ok(app->is_haltmere_active_nowait()));
+        Logger::instance()->clear_lines();
         app->request_probe();
         EXPECT_LOGGED("VPN helper ready after");
-        Logger::instance()->clear_lines();
         const std::string names = helper->take_names();
         EXPECT_TRUE(names.ends_with("HALTMERE_ACTIVE")) << names;
         return names.substr(0, names.rfind("HALTMERE_ACTIVE"));
@@ -149,6 +149,22 @@ TEST_F(KillSwitchWatch, AStopWaitsForTheArmingUnderWayAndHasTheLastWord) {
     EXPECT_TRUE(stopping.get());
     EXPECT_EQ(helper->take_names(), "HALTMERE_ACTIVE STOP_HALTMERE");
     EXPECT_FALSE(app->is_haltmere_active_nowait());
+}
+
+TEST_F(KillSwitchWatch, OneFoundOnAfterAStopThatFailedIsNotWantedAgain) {
+    turn_on(Origin::own_start);
+    helper->answer(HelperCommand::stop_haltmere, {HelperStatus::error});
+    EXPECT_FALSE(app->stop_haltmere());
+    helper->answer(HelperCommand::haltmere_active, ok(true));
+    EXPECT_FALSE(app->is_haltmere_active_nowait());  // which asks the probe
+    ASSERT_TRUE(eventually([&] { return app->is_haltmere_active_nowait(); }));
+    EXPECT_EQ(helper->take_names(), "STOP_HALTMERE HALTMERE_ACTIVE");
+
+    helper->answer(HelperCommand::haltmere_active, ok(false));
+    skip_time(kWatchInterval);
+    EXPECT_TRUE(sent("HALTMERE_ACTIVE"));
+    EXPECT_TRUE(eventually([&] { return !app->is_haltmere_active_nowait(); }));
+    EXPECT_EQ(sent_meanwhile(), "");
 }
 
 TEST_F(KillSwitchWatch, NothingIsArmedAgainAfterTheProgramLetGoOfTheHelper) {
