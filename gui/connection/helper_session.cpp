@@ -96,8 +96,11 @@ bool HelperSession::set_log_level(const Plan& /*plan*/) {
     return helper_.set_log_level(wanted_log_level());
 }
 
+// A kill switch that an earlier run left to protect, and that died, is not this run's to have armed again.
 bool HelperSession::check_kill_switch(const Plan& /*plan*/) {
-    return !helper_.is_haltmere_active();
+    if (helper_.is_haltmere_active()) return false;
+    helper_.let_go_of_dead_haltmere();
+    return true;
 }
 
 bool HelperSession::name_programs(const Plan& plan) {

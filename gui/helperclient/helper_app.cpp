@@ -17,6 +17,7 @@ HelperApp::HelperApp(Hooks hooks)
 
 HelperApp::~HelperApp() {
     cancel_probe_retry();
+    watch_timer_.reset();
     watch_helper_log({});
     close_connection();
 }

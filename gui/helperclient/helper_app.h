@@ -83,9 +83,11 @@ public:
     std::optional<ipc::PingReply> ping_host(const std::string& host, uint16_t port, const std::string& gateway);
     HelperQueryResult enable_tcp_stats(uint32_t flags, ipc::TcpStatsReply& counts);
 
+    // From a start that succeeds until the program decides to stop it, the kill switch is wanted: one found dead
+    // meanwhile is armed again. Stopping ends that wish first, and a stop waits for an arming under way.
     bool start_haltmere();
     bool stop_haltmere();
-    HaltmereState haltmere_active();  // always asks; unknown without an answer
+    HaltmereState haltmere_active(bool initialize_first = true);  // always asks; unknown without an answer
 
     // Requests (helper_app_request.cpp).
 
@@ -115,6 +117,10 @@ public:
 
     bool is_haltmere_active();         // asks the helper when the state is unknown
     bool is_haltmere_active_nowait();  // requests a probe instead, and answers false
+
+    // For the start of a connection, which decides about the kill switch anew: one that is wanted but not active (it
+    // died and could not be armed again) is stopped, so that what it closed goes back and nothing arms it later.
+    void let_go_of_dead_haltmere();
 
 private:
     enum class LogPathResult { no_answer = -1, accepted = 0, refused = 1 };
@@ -166,6 +172,15 @@ private:
     void schedule_probe_retry(AvailabilityFailure failure);
     void cancel_probe_retry();
     void set_haltmere_state(HaltmereState state);
+
+    // The kill switch's wish and watch (helper_app_killswitch.cpp). The watch runs on the probe queue.
+    uint32_t haltmere_wishes_ended();
+    void want_haltmere(uint32_t wishes_ended_before);  // unless a stop was decided since that count was taken
+    void end_haltmere_wish();
+    void watch_haltmere_soon();
+    void watch_haltmere();
+    void arm_haltmere_again();
+
     void on_connection_event(ipc::HelperEvent event, const ipc::Bytes& payload);
     void on_connection_lost(uint32_t generation, bool service_stopping);
     void handle_event(ipc::HelperEvent event, ipc::ByteView payload);
@@ -184,6 +199,11 @@ private:
     Clock::time_point probe_start_;  // of the present series; used on the probe queue only
     std::mutex probe_mutex_;
     std::shared_ptr<dispatch_source_timer> retry_timer_;
+    std::shared_ptr<dispatch_source_timer> watch_timer_;  // guarded by the probe mutex; set while a look is due
+
+    std::mutex haltmere_wish_mutex_;             // held while the kill switch is armed again, so no stop overtakes it
+    std::atomic<bool> haltmere_wanted_ = false;  // changed under that mutex
+    uint32_t haltmere_wishes_ended_ = 0;         // guarded by it
 
     std::recursive_timed_mutex initialization_mutex_;  // taken before the connection mutex
     std::atomic<uint32_t> shutdowns_ = 0;              // a command that waited through one does not claim anew

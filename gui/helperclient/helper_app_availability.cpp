@@ -96,6 +96,7 @@ bool HelperApp::initialize() {
 
 bool HelperApp::shutdown() {
     ++shutdowns_;
+    end_haltmere_wish();  // before the stop below, and even without it: nothing may arm the kill switch again
     // A claim under way is let finish as long as a command of our own would be waited for: its end may have to
     // stop the kill switch. It can wait minutes for a helper that does not answer, though; closing the pipe then
     // fails its commands, and the service lets go of a client that has left.

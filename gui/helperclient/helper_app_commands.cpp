@@ -265,19 +265,22 @@ HelperQueryResult HelperApp::enable_tcp_stats(uint32_t flags, ipc::TcpStatsReply
 }
 
 bool HelperApp::start_haltmere() {
+    const uint32_t wishes_ended = haltmere_wishes_ended();
     const TransactResult result = request(HelperCommand::start_haltmere, {}, kInitializeFirst);
+    if (result.ok()) want_haltmere(wishes_ended);
     if (result.replied()) set_haltmere_state(result.ok() ? HaltmereState::active : HaltmereState::inactive);
     return result.ok();
 }
 
 bool HelperApp::stop_haltmere() {
+    end_haltmere_wish();
     const bool stopped = request(HelperCommand::stop_haltmere, {}, kInitializeFirst).ok();
     set_haltmere_state(stopped ? HaltmereState::inactive : HaltmereState::unknown);
     return stopped;
 }
 
-HaltmereState HelperApp::haltmere_active() {
-    const auto running = reply_of<uint8_t>(request(HelperCommand::haltmere_active, {}, kInitializeFirst));
+HaltmereState HelperApp::haltmere_active(bool initialize_first) {
+    const auto running = reply_of<uint8_t>(request(HelperCommand::haltmere_active, {}, initialize_first));
     if (!running) return HaltmereState::unknown;
     return *running ? HaltmereState::active : HaltmereState::inactive;
 }

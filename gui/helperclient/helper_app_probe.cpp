@@ -71,6 +71,7 @@ void HelperApp::probe() {
     }
 
     // This one command connects, claims and configures the helper, and then shows that it is alive.
+    const uint32_t wishes_ended = haltmere_wishes_ended();
     const HaltmereState state = haltmere_active();
     const Failure failure = failure_;
 
@@ -86,7 +87,11 @@ void HelperApp::probe() {
     } else if (state == HaltmereState::unknown) {
         schedule_probe_retry(Failure::not_reachable);
     } else {
+        // One found on before this run let go of any is an earlier run's, left to protect: this program's to keep,
+        // as one that it armed itself. One found on after a stop that failed is still one that the user let go of.
+        if (state == HaltmereState::active && wishes_ended == 0) want_haltmere(wishes_ended);
         report_ready(state);
+        if (state == HaltmereState::inactive) arm_haltmere_again();
     }
 }
 
@@ -130,6 +135,7 @@ void HelperApp::set_haltmere_state(HaltmereState state) {
     const bool switched = (old == HaltmereState::active) != (state == HaltmereState::active);
     const bool became_known = old == HaltmereState::unknown && state != HaltmereState::unknown;
     if (!application_quitting && (switched || became_known)) post_notification(this, kHelperStateChanged);
+    watch_haltmere_soon();
 }
 
 bool HelperApp::is_haltmere_active() {

@@ -47,6 +47,7 @@ TEST_F(HelperProbe, EachKindOfFailureHasItsOwnLine) {
     EXPECT_LOGGED("VPN helper not reachable; retrying in 8 s (attempt 3)");
 }
 
+// The kill switch is this program's to keep, so one found dead is armed again.
 TEST_F(HelperProbe, ALostHelperIsClaimedAgainAndItsKillSwitchAskedAfresh) {
     ASSERT_TRUE(app->start_haltmere());
     helper->take_names();
@@ -54,9 +55,10 @@ TEST_F(HelperProbe, ALostHelperIsClaimedAgainAndItsKillSwitchAskedAfresh) {
     helper->hang_up();
 
     EXPECT_LOGGED("Lost the connection to the VPN helper service\nChecking VPN helper availability\n");
-    ASSERT_TRUE(eventually([&] { return state_changes.count() == 3; }));  // active, lost, inactive
-    EXPECT_EQ(helper->take_names(), kClaimSequence + " HALTMERE_ACTIVE");
-    EXPECT_FALSE(app->is_haltmere_active_nowait() || app->is_resetting());
+    ASSERT_TRUE(eventually([&] { return state_changes.count() == 4; }));  // active, lost, inactive, active
+    EXPECT_EQ(helper->take_names(), kClaimSequence + " HALTMERE_ACTIVE START_HALTMERE");
+    EXPECT_TRUE(app->is_haltmere_active_nowait());
+    EXPECT_FALSE(app->is_resetting());
 }
 
 TEST_F(HelperProbe, ACommandThatReconnectsBeforeTheLossIsHandledForgetsTheKillSwitch) {

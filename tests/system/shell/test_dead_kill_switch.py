@@ -1,0 +1,124 @@
+"""A kill switch that dies while it is to protect, through the real GUI, service and haltmere: the window says
+"protected" only while the network is closed, a kill switch that the user keeps is armed again, and one that the user
+let go of stays gone."""
+
+import time
+
+import pytest
+
+from rig import wait_for
+from rig.engines import HALTMERE, OPENVPN
+from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
+
+PROTECTED = "Disconnected and protected by VPN killswitch (V34A42)"
+QUESTION = "VPN killswitch protection active"
+STARTED = "Started the killswitch ("
+PUT_BACK = "default route(s) that the killswitch took away"
+WATCH_INTERVAL = 10  # seconds, as the GUI looks
+
+
+def service_log(product):
+    """Which the GUI has the service write into its own logs folder."""
+    return (product.settings.folder / "logs/helper.log").read_text(errors="replace")
+
+
+def wait_for_service_log(product, text, count=1):
+    wait_for(lambda: service_log(product).count(text) >= count, f"'{text}' in the service's log")
+
+
+def defaults(product):
+    client = product.world.client
+    return client.ip("route show default") + client.run("ip", "-6", "route", "show", "default").stdout
+
+
+def closed(product):
+    return not defaults(product).strip()
+
+
+def connect_with_kill_switch(product):
+    product.settings.set_values(EnableHaltmere=True)
+    product.offer(product.openvpn_server()).start().sign_in().connect()
+    wait_for(lambda: closed(product), "the kill switch to close the way past the tunnel")
+
+
+def keep_kill_switch_after_a_failure(product):
+    connect_with_kill_switch(product)
+    product.engines.crash(OPENVPN)
+    product.answer(QUESTION, "No")
+    product.window.wait_for_text(PROTECTED)
+
+
+def bring_back_the_ipv4_default(product):
+    """As a renewed lease would."""
+    product.world.client.ip(f"route add default via {ROUTER_IPV4} dev eth0")
+
+
+def bring_back_the_ipv6_default(product):
+    """As a router's advertisement would."""
+    product.world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
+
+
+def bring_back_both_defaults(product):
+    bring_back_the_ipv4_default(product)
+    bring_back_the_ipv6_default(product)
+
+
+def kill_the_kill_switch(product, bring_back=bring_back_both_defaults):
+    product.wine.kill(HALTMERE)
+    wait_for_service_log(product, "ended without putting back")
+    bring_back(product)
+
+
+def reaches_the_internet_outside_the_tunnel(product):
+    return product.world.client.run("curl", "-sS", "-m", 10, product.web.url("/"), check=False).stdout == CLIENT_IPV4
+
+
+@pytest.mark.parametrize("bring_back", [bring_back_both_defaults, bring_back_the_ipv6_default],
+                         ids=["both defaults back", "one family's default back"])
+def test_a_kept_kill_switch_that_dies_is_armed_again_and_one_that_cannot_be_is_not_said_to_protect(product,
+                                                                                                  bring_back):
+    keep_kill_switch_after_a_failure(product)
+    assert service_log(product).count(STARTED) == 1
+
+    kill_the_kill_switch(product, bring_back)
+    wait_for(lambda: closed(product), "the kill switch to be armed again")
+    assert service_log(product).count(STARTED) == 2 and PROTECTED in product.window.texts()
+    assert not reaches_the_internet_outside_the_tunnel(product)
+
+    # Now it cannot run any more.
+    program = product.wine.program_folder / HALTMERE
+    working = program.read_bytes()
+    product.wine.kill(HALTMERE)
+    wait_for_service_log(product, "ended without putting back", 2)
+    program.write_bytes(b"MZ, but no program")
+    bring_back_the_ipv4_default(product)
+    product.window.wait_for_text("Connection failed (V34A38)")
+    assert PROTECTED not in product.window.texts()
+    assert "The VPN killswitch could not be started again" in product.log()
+    assert reaches_the_internet_outside_the_tunnel(product)
+
+    # A connection decides about the kill switch anew: the one that could not be armed again is let go of first, and
+    # what it took away goes back before the connection's own starts.
+    program.write_bytes(working)
+    product.connect()
+    log = service_log(product)
+    assert 0 <= log.rfind(PUT_BACK) < log.rfind(STARTED), log
+
+
+def _disconnect(product):
+    product.disconnect()
+
+
+def _quit(product):
+    product.quit()
+
+
+@pytest.mark.parametrize("let_go", [_disconnect, _quit], ids=["a disconnect", "a quit"])
+def test_a_kill_switch_let_go_of_while_it_is_to_be_armed_again_stays_gone(product, let_go):
+    connect_with_kill_switch(product)
+    kill_the_kill_switch(product)
+    let_go(product)
+    # Time for the look that would arm it again had it not been let go of, which would close the network: a late one
+    # only goes unseen.
+    time.sleep(WATCH_INTERVAL * 1.5)
+    assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
