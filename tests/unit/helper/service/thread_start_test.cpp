@@ -2,6 +2,7 @@
 // back what its body holds, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -183,15 +184,18 @@ TEST(ThreadStart, ABodyRunsOnceAndIsFreedWhateverTheOrderOfTheEnds) {
     }
 }
 
-// The process's handles, each value that Windows takes for one: Wine does not count them for GetProcessHandleCount.
+// The process's handles. Windows counts them for GetProcessHandleCount, whatever values they have; Wine does not,
+// but gives each new handle the lowest free value, so there each value that it takes for one is tried.
 DWORD count_handles() {
+    DWORD counted = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &counted)) counted = 0;
     constexpr uintptr_t kLastHandle = 0x2000;
-    DWORD count = 0;
+    DWORD found = 0;
     DWORD flags = 0;
     for (uintptr_t value = 4; value <= kLastHandle; value += 4) {
-        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+        found += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
     }
-    return count;
+    return std::max(counted, found);
 }
 
 // What the process holds of Windows and of the heap.
