@@ -186,7 +186,7 @@ TEST_F(Dispatch, AWorkerEndedBeforeItRunsIsAnsweredWhileThePoolIsBusy) {
     constexpr DWORD kPatienceMs = 60'000;
     Dispatcher losing(library, auth, 1, 0, start_ended);
     const SessionPtr client = connect(this_process_in(1));
-    constexpr int kPoolWork = 500;  // as many threads as Wine's pool will make
+    constexpr int kPoolWork = 2000;  // more than the pool runs at once, under Wine (500 threads) or Windows
     BusyPool pool(kPoolWork);
     ASSERT_EQ(pool.queued(), kPoolWork);
 
