@@ -22,7 +22,8 @@ bool process_is_elevated();
 
 // How `lost` may run. A brief one runs on Windows' wait thread as soon as it sees the end, so that it never waits
 // behind the work of Windows' pool of threads: it must not block, wait, or take a lock that a caller holds while it
-// starts a thread. One that may block (a lookup, a change of the system) is queued for the pool instead.
+// starts a thread. One that may block (a lookup, a change of the system) is queued for the pool instead. What the
+// body holds is let go on the wait thread either way, by the same rule.
 enum class lost_runs { briefly, may_block };
 
 // Runs `body` on a new thread with the crash handlers, and returns without waiting for the thread to run. On failure
