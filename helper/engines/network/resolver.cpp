@@ -30,12 +30,12 @@ addresses look_up(const std::string& host) {
 }
 
 // A lookup cannot be interrupted, so it runs on a thread that can be left to itself; where none can run it, it runs
-// here, or where the end of a thread that never ran it is noticed.
+// here, or on Windows' pool once the end of a thread that never ran it is noticed.
 std::future<addresses> start_lookup(const std::string& host) {
     auto task = std::make_shared<std::packaged_task<addresses()>>([host] { return look_up(host); });
     std::future<addresses> result = task->get_future();
     const auto lookup = [task] { (*task)(); };
-    if (!start_thread(lookup, lookup)) (*task)();
+    if (!start_thread(lookup, lookup, lost_runs::may_block)) (*task)();
     return result;
 }
 

@@ -172,7 +172,7 @@ void Dispatcher::cancel_request(const PipeSession& session, const InFlightReques
     if (session.peer_verdict != ipc::PeerAuthReason::none || !library_.caller_is_owner(session)) return;
 
     const auto cancel = [name = request.config_name] { lumrel::lumrel_cancel_start(name); };
-    lumrel::start_thread(cancel, cancel);
+    lumrel::start_thread(cancel, cancel, lumrel::lost_runs::may_block);
     log("session %u: cancel of %s (request %u) for %s", session.number(), ipc::command_name(request.command),
         request.id, request.config_name.c_str());
 }

@@ -1,6 +1,8 @@
 // What takes more than the one user that Wine has: sessions here have no pipe, and any identity.
 #include "helper/service/dispatch/dispatcher.h"
 
+#include <future>
+
 #include "helper/service/library/paths.h"
 #include "tests/unit/helper/service/captured_log.h"
 #include "tests/unit/helper/service/scratch_folder.h"
@@ -147,6 +149,62 @@ TEST_F(Dispatch, AWorkerEndedBeforeItRunsIsAnsweredAndGivesItsPlaceBack) {
     EXPECT_TRUE(log.has("session 1: cannot start a worker for GET_OWNER: 155"));
     EXPECT_FALSE(log.has("GET_OWNER: 164")) << "a place was kept by a worker that never ran";
     EXPECT_TRUE(client->in_flight().register_request({.id = 1})) << "the lost request left no trace";
+}
+
+// Work that holds threads of Windows' pool, and the pool's queue behind them, until it is let go.
+class BusyPool {
+public:
+    explicit BusyPool(int items) {
+        for (int item = 0; item < items; ++item)
+            queued_ += QueueUserWorkItem(hold, this, WT_EXECUTELONGFUNCTION) ? 1 : 0;
+    }
+    ~BusyPool() { let_go(); }
+
+    int queued() const { return queued_; }
+
+    void let_go() {
+        done_.set();
+        while (ended_ < queued_) Sleep(1);
+    }
+
+private:
+    static DWORD WINAPI hold(void* argument) {
+        auto* const pool = static_cast<BusyPool*>(argument);
+        pool->done_.wait(INFINITE);
+        ++pool->ended_;
+        return 0;
+    }
+
+    Event done_;
+    int queued_ = 0;
+    std::atomic<int> ended_ = 0;
+};
+
+// The end of a worker that never ran is not queued behind the pool's work: with the pool busy, each request is
+// answered, and finds the one place free again.
+TEST_F(Dispatch, AWorkerEndedBeforeItRunsIsAnsweredWhileThePoolIsBusy) {
+    constexpr DWORD kPatienceMs = 60'000;
+    Dispatcher losing(library, auth, 1, 0, start_ended);
+    const SessionPtr client = connect(this_process_in(1));
+    constexpr int kPoolWork = 2000;  // more than the pool runs at once, under Wine (500 threads) or Windows
+    BusyPool pool(kPoolWork);
+    ASSERT_EQ(pool.queued(), kPoolWork);
+
+    std::vector<ipc::HelperStatus> answers;
+    std::future<void> asking = std::async(std::launch::async, [&] {
+        const auto type = static_cast<uint8_t>(HelperCommand::get_owner);
+        for (int request = 0; request < 3; ++request) {
+            losing.start_request_worker(client, ipc::frame_header_init(ipc::FrameKind::request, type, ok, 1, 0), {});
+            const std::optional<ipc::Bytes> reply = client->output().take();
+            if (reply) answers.push_back(ipc::HelperStatus{reply->at(offsetof(ipc::FrameHeader, status))});
+        }
+    });
+    const bool answered = asking.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
+    pool.let_go();
+    asking.get();
+    EXPECT_TRUE(answered) << "the answers waited for the pool";
+    EXPECT_EQ(answers, std::vector<ipc::HelperStatus>(3, error));
+    EXPECT_FALSE(log.has("GET_OWNER: 164")) << "a place was kept by a worker that never ran";
 }
 
 TEST(PeerAuthentication, RefusesAProcessThatItCannotTieToTheConnection) {

@@ -2,12 +2,39 @@
 // back what its body holds, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <memory>
+#include <new>
 
 #include "helper/service/event.h"
 #include "helper/service/library/system.h"
+
+namespace {
+
+// The blocks that the process has from operator new, so that a record left behind shows.
+std::atomic<long> live_blocks = 0;
+
+}  // namespace
+
+void* operator new(size_t size) {
+    void* const block = std::malloc(size == 0 ? 1 : size);
+    if (!block) throw std::bad_alloc();
+    ++live_blocks;
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (!block) return;
+    --live_blocks;
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    operator delete(block);
+}
 
 namespace {
 
@@ -44,6 +71,24 @@ DWORD WINAPI end_at_once(void*) {
 // A thread that Windows ends while it sets it up: the routine and its argument are never reached.
 HANDLE start_ended(unsigned(WINAPI*)(void*), void*) {
     return CreateThread(nullptr, 0, end_at_once, nullptr, 0, nullptr);
+}
+
+// Makes the thread as Windows does, and lets it run to its end before the starter can watch for that end.
+HANDLE start_run_through(unsigned(WINAPI* routine)(void*), void* argument) {
+    const HANDLE thread = lumrel::begin_thread(routine, argument);
+    if (thread) WaitForSingleObject(thread, INFINITE);
+    return thread;
+}
+
+// A thread that Windows ends before it runs anything, and before the starter can watch for that end.
+HANDLE start_killed(unsigned(WINAPI* routine)(void*), void* argument) {
+    const HANDLE thread = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(routine), argument,
+                                       CREATE_SUSPENDED, nullptr);
+    if (thread) {
+        TerminateThread(thread, 0);
+        WaitForSingleObject(thread, INFINITE);
+    }
+    return thread;
 }
 
 struct Outcome {
@@ -137,6 +182,103 @@ TEST(ThreadStart, ABodyRunsOnceAndIsFreedWhateverTheOrderOfTheEnds) {
         EXPECT_EQ(held.outcome->runs, 1);
         EXPECT_EQ(held.outcome->losses, 0);
     }
+}
+
+// The process's handles. Windows counts them for GetProcessHandleCount, whatever values they have; Wine does not,
+// but gives each new handle the lowest free value, so there each value that it takes for one is tried.
+DWORD count_handles() {
+    DWORD counted = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &counted)) counted = 0;
+    constexpr uintptr_t kLastHandle = 0x2000;
+    DWORD found = 0;
+    DWORD flags = 0;
+    for (uintptr_t value = 4; value <= kLastHandle; value += 4) {
+        found += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+    }
+    return std::max(counted, found);
+}
+
+// What the process holds of Windows and of the heap.
+struct Holdings {
+    DWORD handles = 0;
+    long blocks = 0;
+
+    static Holdings now() { return {count_handles(), live_blocks}; }
+    bool within(const Holdings& limit) const { return handles <= limit.handles && blocks <= limit.blocks; }
+};
+
+// Until the process holds no more than `limit`. What the start keeps goes a moment after the body and the fallback:
+// only a start that keeps something for good waits the whole patience, which is shorter, since a look takes a while.
+Holdings given_back_to(const Holdings& limit) {
+    constexpr DWORD kGiveBackPatienceMs = 20'000;
+    constexpr DWORD kLookEveryMs = 250;
+    Holdings now = Holdings::now();
+    for (DWORD waited = 0; !now.within(limit) && waited < kGiveBackPatienceMs; waited += kLookEveryMs) {
+        Sleep(kLookEveryMs);
+        now = Holdings::now();
+    }
+    return now;
+}
+
+struct Ending {
+    const char* what;
+    common::Handle (*start)(const Held& held);
+};
+
+const Ending kEndings[] = {
+    {"an ordinary start", [](const Held& held) { return lumrel::start_thread(held.body(), held.lost()); }},
+    {"a thread that ended before the watch on it began",
+     [](const Held& held) { return lumrel::start_thread_with(start_run_through, held.body(), held.lost()); }},
+    {"a thread that Windows ended before it ran, as it was watched",
+     [](const Held& held) {
+         common::Handle thread = lumrel::start_thread_with(start_held, held.body(), held.lost());
+         const common::Handle thread_held(held_thread.exchange(nullptr));
+         TerminateThread(thread_held.get(), 0);
+         return thread;
+     }},
+    {"a thread that Windows ended before it ran, before it was watched",
+     [](const Held& held) { return lumrel::start_thread_with(start_killed, held.body(), held.lost()); }},
+    {"a start that waits, for a thread that Windows ended before it ran",
+     [](const Held& held) { return lumrel::start_thread_and_wait(held.body(), start_killed); }},
+};
+
+// However the thread ends, the start's record, its own handle of the thread and its wait on it go with it: 50 starts
+// leave the process holding what it held before. Meanwhile Windows' waits and pool, and what other tests left
+// running, may take a few handles or blocks; a start that kept anything would leave one of each for every start.
+TEST(ThreadStart, LeavesNothingOnceTheThreadHasEnded) {
+    constexpr int kStarts = 50;
+    constexpr int kOthers = kStarts / 10;
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.what);
+        const Held held;
+        ending.start(held);  // what Windows sets up once for its waits is not the start's
+        ASSERT_TRUE(held.freed());
+        const Holdings before = Holdings::now();
+
+        for (int start = 0; start < kStarts; ++start) ending.start(held);
+        EXPECT_TRUE(held.freed());
+        const Holdings after = given_back_to({before.handles + kOthers, before.blocks + kOthers});
+        EXPECT_LE(after.handles, before.handles + kOthers);
+        EXPECT_LE(after.blocks, before.blocks + kOthers);
+    }
+}
+
+// A fallback that may block runs off the thread that sees the ends, which goes on to run the brief fallback of
+// another thread meanwhile: the first waits for the second.
+TEST(ThreadStart, AFallbackThatBlocksHoldsUpNoOther) {
+    const Held blocking;
+    const Held brief;
+    std::function<void()> waits = [outcome = blocking.outcome, awaited = brief.outcome] {
+        if (awaited->lost.wait(kPatienceMs)) ++outcome->losses;
+        outcome->lost.set();
+    };
+    ASSERT_TRUE(
+        lumrel::start_thread_with(start_killed, blocking.body(), std::move(waits), lumrel::lost_runs::may_block));
+    ASSERT_TRUE(lumrel::start_thread_with(start_killed, brief.body(), brief.lost()));
+    ASSERT_TRUE(blocking.outcome->lost.wait(kPatienceMs));
+    EXPECT_EQ(blocking.outcome->losses, 1) << "the brief fallback waited for the one that blocks";
+    EXPECT_EQ(brief.outcome->losses, 1);
+    EXPECT_TRUE(blocking.freed());
 }
 
 }  // namespace
