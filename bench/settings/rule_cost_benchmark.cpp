@@ -1,5 +1,5 @@
-// Prints, for each shape of a reply's regex rules, the steps that its match is charged and the nanoseconds that each
-// charged step takes, beginning with the shape that the charges are reckoned by.
+// Prints, for each shape of a reply's regex rules, the nanoseconds that each charged step takes and the steps that a
+// match is charged, beginning with the shape that the charges are reckoned by.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -95,38 +95,42 @@ std::vector<Shape> shapes() {
     return list;
 }
 
-uint64_t charge(const Shape& shape) {
-    constexpr uint64_t kPlenty = 1'000'000'000;
-    MatchBudget budget(kPlenty);
-    matches_whole(shape.expression, shape.value, budget);
-    return kPlenty - budget.steps_left();
-}
+struct Cost {
+    double nanoseconds_per_step;
+    uint64_t steps_per_match;
+};
 
-// The fastest of several rounds of enough matches to take 20 ms: the round that other programs disturbed least.
-double nanoseconds_per_match(const Shape& shape) {
+// The fastest of several rounds of enough matches to take 20 ms, the round that other programs disturbed least. The
+// matches of a round share a budget, as the rules of a reply do.
+Cost cost_of(const Shape& shape) {
     using Clock = std::chrono::steady_clock;
-    double fastest = 1e18;
+    constexpr uint64_t kPlenty = 1'000'000'000'000;
+    Cost cost{.nanoseconds_per_step = 1e18, .steps_per_match = 0};
     for (int round = 0; round < 5; ++round) {
-        int matches = 0;
+        MatchBudget budget(kPlenty);
+        uint64_t matches = 0;
         const auto start = Clock::now();
         Clock::duration spent{};
         do {
-            MatchBudget budget(1'000'000'000);
             matches_whole(shape.expression, shape.value, budget);
             ++matches;
             spent = Clock::now() - start;
         } while (spent < std::chrono::milliseconds(20));
-        fastest = std::min(fastest, std::chrono::duration<double, std::nano>(spent).count() / matches);
+        const uint64_t steps = kPlenty - budget.steps_left();
+        cost.nanoseconds_per_step =
+            std::min(cost.nanoseconds_per_step,
+                     std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(steps));
+        cost.steps_per_match = steps / matches;
     }
-    return fastest;
+    return cost;
 }
 
 }  // namespace
 
 int main() {
     for (const Shape& shape : shapes()) {
-        const uint64_t steps = charge(shape);
-        std::printf("%.3f %llu %s\n", nanoseconds_per_match(shape) / static_cast<double>(steps),
-                    static_cast<unsigned long long>(steps), shape.name.c_str());
+        const Cost cost = cost_of(shape);
+        std::printf("%.3f %llu %s\n", cost.nanoseconds_per_step, static_cast<unsigned long long>(cost.steps_per_match),
+                    shape.name.c_str());
     }
 }

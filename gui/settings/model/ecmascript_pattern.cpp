@@ -178,18 +178,10 @@ private:
     bool atom() {
         const char32_t c = in_[at_];
         switch (c) {
-            case '.':
-                ++at_;
-                begin_class();
-                out_ += "[^\\x0a\\x0d";
-                append_utf8(out_, 0x2028);
-                append_utf8(out_, 0x2029);
-                out_ += ']';
-                end_class(2, 0);
-                return true;
+            case '.': return any_character();
             case '(': return group();
-            case '[': ++at_; return character_class();
-            case '\\': ++at_; return atom_escape();
+            case '[': return character_class();
+            case '\\': return atom_escape();
             case '*':
             case '+':
             case '?': return false;  // a repeat of nothing
@@ -200,6 +192,18 @@ private:
         }
         ++at_;
         append_literal(out_, c);
+        return true;
+    }
+
+    // Any character but a line terminator.
+    bool any_character() {
+        ++at_;
+        begin_class();
+        out_ += "[^\\x0a\\x0d";
+        append_utf8(out_, 0x2028);
+        append_utf8(out_, 0x2029);
+        out_ += ']';
+        end_class(2, 0);
         return true;
     }
 
@@ -281,6 +285,7 @@ private:
     }
 
     bool atom_escape() {
+        ++at_;  // the "\\"
         if (at_end()) return false;
         const char32_t e = in_[at_];
         if (is_class_escape(e)) {
@@ -349,8 +354,8 @@ private:
         return 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
     }
 
-    // The place is after the "[".
     bool character_class() {
+        ++at_;  // the "["
         const bool negated = next_is(U"^");
         if (negated) ++at_;
         begin_class();
