@@ -22,7 +22,8 @@
 //
 // Meanings: characters are Unicode code points; "\d", "\w", "\s" and "\b" are ASCII's, as PCRE2 reads them without
 // Unicode properties; "." is any character but the line terminators LF, CR, U+2028 and U+2029; "^" and "$" are the
-// ends of the value; a back-reference to a group that is not set, or that comes later, matches the empty text.
+// ends of the value; a back-reference to a group that is not set, or that comes later, matches the empty text; a
+// group keeps what it took in an earlier turn of a repeat around it, where ECMAScript forgets it at each turn.
 
 namespace {
 

@@ -212,6 +212,11 @@ TEST(EcmaScriptPattern, WhereThisReadingDepartsFromTheGrammar) {
         {"[\\ud83d\\ude00]", "\xF0\x9F\x98\x80", Matches},
         {"\\s", "\xC2\xA0", Fails},  // a no-break space is white space to ECMAScript
     });
+    // A group keeps what it took in an earlier turn of its repeat, where ECMAScript forgets it at each turn.
+    expect_answers({
+        {"(?:(a)|b)+\\1", "ab", Fails},
+        {"(?:(a)|b)+\\1", "aba", Matches},
+    });
 }
 
 TEST(EcmaScriptPattern, PcreIsGivenItsOwnSyntax) {
