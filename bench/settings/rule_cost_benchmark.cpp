@@ -62,6 +62,7 @@ std::vector<Shape> shapes() {
                         repeated(utf8(0x4E01 + static_cast<char32_t>(3 * (count - 1))), 100'000)});
         list.push_back(
             {"class of " + number + " two-byte", "[^" + members(0x100, count) + "]*", repeated(utf8(0x7FF), 150'000)});
+        list.push_back({"class of " + number + " non-ASCII, lazy", "[^" + members(0x4E01, count) + "]*?b", wide});
     }
     for (const int count : {1, 8, 30, 62}) {
         list.push_back({"class of " + std::to_string(count) + " non-ASCII ranges",

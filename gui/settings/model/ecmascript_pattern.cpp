@@ -128,9 +128,11 @@ public:
 
     std::optional<PcrePattern> run() {
         if (!disjunction() || !at_end() || highest_reference_ > groups_) return std::nullopt;
-        PcrePattern pattern{.text = std::move(out_), .reading_costs = {}};
+        PcrePattern pattern{.text = std::move(out_), .reading_costs = {}, .ending_costs = {}};
         pattern.reading_costs.assign(pattern.text.size() + 1, 1);
         for (const auto& [place, cost] : class_costs_) pattern.reading_costs[place] = cost;
+        pattern.ending_costs.assign(pattern.text.size() + 1, 1);
+        for (const auto& [place, cost] : class_ends_) pattern.ending_costs[place] = cost;
         return pattern;
     }
 
@@ -173,7 +175,12 @@ private:
             at_ += 3;
             return group_rest() && !repeat_follows();
         }
-        return atom() && repeat();
+        const std::size_t start = out_.size();
+        if (!atom() || !repeat()) return false;
+        if (!class_costs_.empty() && class_costs_.back().first == start) {
+            class_ends_.emplace_back(out_.size(), class_costs_.back().second);  // the class and its repeat
+        }
+        return true;
     }
 
     bool atom() {
@@ -423,6 +430,7 @@ private:
     std::size_t at_ = 0;
     std::string out_;
     std::vector<std::pair<std::size_t, uint32_t>> class_costs_;
+    std::vector<std::pair<std::size_t, uint32_t>> class_ends_;
     std::size_t class_start_ = 0;
     int depth_ = 0;
     uint64_t groups_ = 0;

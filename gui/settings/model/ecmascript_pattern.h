@@ -15,9 +15,14 @@ struct PcrePattern {
     // characters of a plain item (regex_cost.h): a class weighs what its members do. One entry a byte.
     std::vector<uint32_t> reading_costs;
 
+    // The same for the item that ends at each place, which a lazy repeat is when the matcher comes back to it from
+    // what follows, to take one character more.
+    std::vector<uint32_t> ending_costs;
+
     uint32_t reading_cost_at(std::size_t place) const {
         return place < reading_costs.size() ? reading_costs[place] : 1;
     }
+    uint32_t ending_cost_at(std::size_t place) const { return place < ending_costs.size() ? ending_costs[place] : 1; }
 };
 
 // None when the UTF-8 expression is outside the grammar, or is one of the few inside it that are refused (listed with

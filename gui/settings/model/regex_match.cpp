@@ -98,14 +98,17 @@ public:
     }
 
 private:
-    // The distance that the place moved since the last callout is read by the item tried there, at its cost.
+    // The distance that the place moved since the last callout is read by the item tried there, at its cost, or by
+    // the lazy repeat just before this item, which took more when the item failed.
     int count(const pcre2_callout_block& block) {
         const std::size_t place = block.current_position;
         const std::string_view item =
             std::string_view(pattern_.text).substr(block.pattern_position, block.next_item_length);
         const uint64_t moved = place > place_ ? place - place_ : place_ - place;
+        const uint32_t moved_cost =
+            place > place_ ? std::max(last_cost_, pattern_.ending_cost_at(block.pattern_position)) : last_cost_;
         const uint32_t cost = pattern_.reading_cost_at(block.pattern_position);
-        characters_ += moved * last_cost_ + scan_before_failing(item, value_size_ - place) * cost;
+        characters_ += moved * moved_cost + scan_before_failing(item, value_size_ - place) * cost;
         place_ = place;
         last_cost_ = cost;
         ++steps_;

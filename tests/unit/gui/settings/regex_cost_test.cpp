@@ -113,6 +113,16 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
     }
 }
 
+// A lazy repeat takes its next character when what follows it fails, and the matcher calls out next for what follows
+// again: that character is read at the repeat's cost, as the greedy form reads each of its own.
+TEST(RegexCost, ALazyRepeatPaysForWhatItTakesAsTheGreedyOneDoes) {
+    const std::string many = "[^" + kManyMembers + "]";
+    EXPECT_GE(charge(many + "*?b", kLongWide), charge(many + "*", kLongWide));
+    EXPECT_GE(charge("(?:" + many + "*?)b", kLongWide), charge(many + "*", kLongWide));
+    EXPECT_GE(charge(many + "{2,}?$", kLongWide), charge(many + "*", kLongWide));
+    EXPECT_LE(charge("[^a-z]*?b", kLongWide), 2 * charge("[^a-z]*b", kLongWide));  // a bitmap stays cheap
+}
+
 // The budget and its owner's cancel are seen before each item that the matcher tries.
 TEST(RegexCost, ACancelIsSeenAtTheNextItem) {
     int asked = 0;
