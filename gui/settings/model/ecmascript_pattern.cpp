@@ -18,7 +18,8 @@
 //   table of Unicode that this reading does not carry;
 // - a "\u" escape of half a surrogate pair alone: values are read as characters, and no character is half a pair
 //   (the two halves of a pair stand for their character, as the character written in the expression does);
-// - a count of a repeat above 65,535, and groups nested deeper than 250, which PCRE2 cannot compile.
+// - a count of a repeat above 65,535, and groups nested deeper than 250, which PCRE2 cannot compile; nor can it compile
+//   what is written out beyond its size, such as a group repeated a few thousand times ("(?:.?){1500}").
 //
 // Meanings: characters are Unicode code points; "\d", "\w", "\s" and "\b" are ASCII's, as PCRE2 reads them without
 // Unicode properties; "." is any character but the line terminators LF, CR, U+2028 and U+2029; "^" and "$" are the

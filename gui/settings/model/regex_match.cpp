@@ -155,6 +155,10 @@ public:
 
     bool usable() const { return pattern_ && limits_; }
     const PcrePattern& written() const { return *written_; }
+    // What is read to compile it: the expression, then what PCRE2 is given, which may be longer.
+    std::string_view longer_text(std::string_view expression) const {
+        return written_ && written_->text.size() > expression.size() ? std::string_view(written_->text) : expression;
+    }
     std::size_t size() const { return compiled_size(pattern_); }
 
     bool matches(std::string_view value, pcre2_match_data* match) const {
@@ -196,7 +200,7 @@ bool matches_whole(std::string_view expression, std::string_view value) {
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
     const Matcher matcher(expression, Counting::On);
-    budget.spend(compile_cost(expression, matcher.size()));
+    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
     if (!matcher.usable()) return false;
     MatchBudget::Memory& memory = *budget.memory_;
     WorkCounter counter(matcher.written(), value, budget, memory.taken);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "gui/settings/model/ecmascript_pattern.h"
 #include "gui/settings/model/regex_match.h"
 
 namespace {
@@ -35,6 +36,16 @@ TEST(RegexCost, ACaselessClassIsRefusedForReadingIt) {
     }
     const std::string written_out = "(?:(?:(?:a{9}){9}){9}){9}";  // 6,561 characters in 18 KB
     EXPECT_EQ(compile_cost(written_out, 17'813), written_out.size() + 17'813 / kCompiledBytesPerStep);
+}
+
+// PCRE2 reads the expression as it is written for it, which may be longer: each "." is a class of four characters.
+TEST(RegexCost, CompilingIsChargedForTheTextThatPcreReads) {
+    for (const std::string& expression : {std::string(200, '.'), std::string("(?:.?){1500}")}) {  // the last too large
+        const std::size_t written = pcre_pattern_of(expression).value().text.size();
+        MatchBudget budget(1'000'000);
+        matches_whole(expression, "", budget);
+        EXPECT_GE(1'000'000 - budget.steps_left(), written) << expression;
+    }
 }
 
 TEST(RegexCost, AFailingItemIsChargedWhatItMayHaveReadInVain) {
