@@ -32,6 +32,7 @@ constexpr char32_t kLastCharacter = 0x10FFFF;
 constexpr uint64_t kMostRepeats = 65'535;
 constexpr int kMostNesting = 250;
 constexpr char32_t kFirstListedCharacter = 256;  // PCRE2 keeps a class's characters below it in a bitmap
+constexpr uint64_t kRunLength = 1'024;           // characters of a class that the matcher reads between callouts
 
 // Strict UTF-8: no overlong forms, surrogates or characters past U+10FFFF.
 std::optional<std::u32string> code_points(std::string_view text) {
@@ -177,11 +178,43 @@ private:
             return group_rest() && !repeat_follows();
         }
         const std::size_t start = out_.size();
-        if (!atom() || !repeat()) return false;
+        if (!atom()) return false;
+        const std::size_t atom_end = out_.size();
+        if (!repeat()) return false;
         if (!class_costs_.empty() && class_costs_.back().first == start) {
+            if (class_costs_.back().second > 1) write_in_runs(start, atom_end);
             class_ends_.emplace_back(out_.size(), class_costs_.back().second);  // the class and its repeat
         }
         return true;
+    }
+
+    // PCRE2 reads a repeat of a class in one item, where nothing can stop it, and one without bound reads as far as
+    // the value goes: millions of characters, each checked against each member. A greedy one is written as runs of a
+    // fixed length and a last run of fewer, which take the same lengths in the same order, with the matcher calling
+    // out between the runs.
+    void write_in_runs(std::size_t start, std::size_t atom_end) {
+        const std::string repeat = out_.substr(atom_end);
+        uint64_t least = 0;
+        if (repeat == "+") {
+            least = 1;
+        } else if (repeat.size() > 3 && repeat.front() == '{' && repeat.ends_with(",}")) {
+            least = std::stoull(repeat.substr(1, repeat.size() - 3));
+        } else if (repeat != "*") {
+            return;  // bounded, or lazy: the matcher calls out for what follows at each character it takes
+        }
+        const std::string members = out_.substr(start, atom_end - start);
+        const uint32_t cost = class_costs_.back().second;
+        class_costs_.pop_back();
+        out_.resize(start);
+        const auto write = [&](const std::string& count) {
+            class_costs_.emplace_back(out_.size(), cost);
+            out_ += members + count;
+        };
+        if (least > 0) write(least == 1 ? "" : '{' + std::to_string(least) + '}');
+        out_ += "(?:";
+        write('{' + std::to_string(kRunLength) + '}');
+        out_ += ")*";
+        write("{0," + std::to_string(kRunLength - 1) + '}');
     }
 
     bool atom() {

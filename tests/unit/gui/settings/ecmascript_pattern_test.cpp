@@ -86,6 +86,9 @@ TEST(EcmaScriptPattern, WhatTheGrammarTakesMatchesAsItWould) {
         {"\\/\\-\\$\\.\\*\\(\\)\\[\\{\\|\\?\\+\\^", "/-$.*()[{|?+^", Matches},
         {"(?:x|y)*z", "xyxz", Matches},
         {"\xE4\xB8\x80+", "\xE4\xB8\x80\xE4\xB8\x80", Matches},
+        {".*a", std::string(3'000, 'b') + "a", Matches},
+        {".+b.{2,}", "ab" + std::string(2'049, 'c'), Matches},
+        {".{2,}", "a", Fails},
     });
 }
 
@@ -227,6 +230,8 @@ TEST(EcmaScriptPattern, PcreIsGivenItsOwnSyntax) {
         {"[\\b-]{3,3}?", "[\\x08\\-]{3}?"},
         {"]{", "\\]\\{"},
         {"[]|[^]", "[^\\x00-\xF4\x8F\xBF\xBF]|[\\x00-\xF4\x8F\xBF\xBF]"},
+        {"[\\u0100]+", "[\xC4\x80](?:[\xC4\x80]{1024})*[\xC4\x80]{0,1023}"},  // read in runs, between callouts
+        {"[\\u0100]*?", "[\xC4\x80]*?"},
     };
     for (const auto& [expression, written] : cases) {
         EXPECT_EQ(pcre_pattern_of(expression).value().text, written) << expression;

@@ -106,7 +106,8 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         {"(?:a{65535}|a{65535}){2}", std::string(65'535 * 2, 'a'), 10'000, 15'000},  // each character read thrice
         {"(?:a|a){0,12}(?:a{30000}b|a*)", std::string(40'000, 'a') + "c", 5'000'000, 100'000'000},  // reads in vain
         {"(?:(?:(?:a{9}){9}){9}){30}", "a", 7'000, 8'000},              // all but a few for compiling 59 KB
-        {"[^" + kManyMembers + "]*", kLongWide, 3'500'000, 3'700'000},  // each member read for each byte
+        {"[^" + kManyMembers + "]*", kLongWide, 3'500'000, 4'800'000},  // each member read for each byte, twice for
+                                                                        // runs that were paid before they read
         {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
         {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
     };
@@ -128,10 +129,26 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
 // again: that character is read at the repeat's cost, as the greedy form reads each of its own.
 TEST(RegexCost, ALazyRepeatPaysForWhatItTakesAsTheGreedyOneDoes) {
     const std::string many = "[^" + kManyMembers + "]";
-    EXPECT_GE(charge(many + "*?b", kLongWide), charge(many + "*", kLongWide));
-    EXPECT_GE(charge("(?:" + many + "*?)b", kLongWide), charge(many + "*", kLongWide));
-    EXPECT_GE(charge(many + "{2,}?$", kLongWide), charge(many + "*", kLongWide));
+    const uint64_t greedy = charge(many + "*", kLongWide);
+    EXPECT_GE(2 * charge(many + "*?b", kLongWide), greedy);
+    EXPECT_GE(2 * charge("(?:" + many + "*?)b", kLongWide), greedy);
+    EXPECT_GE(2 * charge(many + "{2,}?$", kLongWide), greedy);
     EXPECT_LE(charge("[^a-z]*?b", kLongWide), 2 * charge("[^a-z]*b", kLongWide));  // a bitmap stays cheap
+}
+
+// However long the value, a repeat of a class that PCRE2 reads member by member lets its owner stop it between runs
+// of a thousand characters, and matches what it did.
+TEST(RegexCost, ALongReadingOfAClassIsSeenAsItGoes) {
+    for (const std::string repeat : {"*", "+", "{2,}", "{65535,}"}) {
+        const std::string expression = "[^" + kManyMembers + "]" + repeat;
+        int asked = 0;
+        MatchBudget budget(1'000'000'000, [&asked] { return ++asked < 0; });
+        EXPECT_TRUE(matches_whole(expression, kLongWide, budget)) << repeat;
+        EXPECT_GE(asked, (300'000 - 65'535) / 1'024) << repeat;
+        EXPECT_FALSE(matches_whole(expression + "b", kLongWide, budget)) << repeat;
+        EXPECT_TRUE(matches_whole(expression + "\u4e00", kLongWide, budget)) << repeat;
+        EXPECT_EQ(matches_whole(expression, kLongWide.substr(0, 3)), repeat == "*" || repeat == "+");
+    }
 }
 
 // The budget and its owner's cancel are seen before each item that the matcher tries.
