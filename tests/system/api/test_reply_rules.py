@@ -78,6 +78,8 @@ OUTSIDE_THE_GRAMMAR = {
     "caseless classes of all": [CASELESS_CLASSES] * 1000,
 }
 MANY_MEMBERS = [rule("\u07ff" * 150_000, f"[^{LISTED}]*")] * 100  # 4.4 s, taken
+# The same read by a lazy repeat, which takes each character when the end of the expression fails: 2.7 s, taken.
+LAZY_MANY_MEMBERS = [rule("\u07ff" * 150_000, f"[^{LISTED[:120]}]*?")] * 100
 CONFLICTS = "Received invalid option rule; conflicts with default value[global connection template slow] [INFO]"
 
 
@@ -99,8 +101,9 @@ def test_a_rule_outside_the_grammar_of_expressions_conflicts_with_its_default_at
     assert client.status()["servers"] == ["berlin", "oslo"]
 
 
-def test_a_class_of_many_members_pays_for_each_of_them(api, client):
-    api.script("info", reply_of(api, MANY_MEMBERS))
+@pytest.mark.parametrize("properties", [MANY_MEMBERS, LAZY_MANY_MEMBERS], ids=["greedy", "lazy"])
+def test_a_class_of_many_members_pays_for_each_of_them(api, client, properties):
+    api.script("info", reply_of(api, properties))
     started = time.monotonic()
     client.update()
     failure = client.next("update_failed")
