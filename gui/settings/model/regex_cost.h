@@ -6,20 +6,24 @@
 #include <cstdint>
 #include <string_view>
 
-// The unit is one step of the matcher: one item of the expression tried at one place, about 35 ns. Scanning a
-// character within a step takes about a nanosecond.
+// The unit is one step of the matcher: one item of the expression tried at one place, about 35 ns. Reading a
+// character within an item takes about a nanosecond, where the item is a character, a back-reference or a class of
+// characters below 256 (which PCRE2 looks up in a bitmap).
 inline constexpr uint64_t kCharactersPerStep = 32;
 
-// Compiling costs a step for each character of the expression and for every 8 bytes of what it compiles to (a
-// repeated group is written out as often as it repeats). A caseless class adds the other case of each character it
-// covers, looking at each one: about 6 ns a character, so a class of all characters takes 5 ms. A step for every 4
-// leaves room for a slower processor.
-inline constexpr uint64_t kCompiledBytesPerStep = 8;
-inline constexpr uint64_t kCaselessCharactersPerStep = 4;
+// A class that holds characters from 256 up is read member by member for each character of the value that is not
+// below 256: about a nanosecond a single character and two a range (with "\D", "\S" and "\W", which take in all of
+// them) for each byte of such a character, charged in characters of a plain item. A class of only characters below
+// 256 is a bitmap, and costs a plain item's character.
+uint32_t class_reading_cost(std::size_t listed_characters, std::size_t listed_ranges);
 
-// The characters covered by the classes of an expression that may match without regard to case; 0 when no part of
-// it does. A range whose ends cannot be read is counted as covering every character.
-uint64_t caseless_class_characters(std::string_view expression);
+// Memory that the matcher takes for its frames as it goes deeper than it went before in the matches of a budget:
+// fresh memory costs the system a page fault every 4 KiB, a few microseconds under a hypervisor.
+inline constexpr uint64_t kFreshBytesPerStep = 16;
+
+// Compiling costs a step for each character of the expression and for every 8 bytes of what it compiles to (a
+// repeated group is written out as often as it repeats).
+inline constexpr uint64_t kCompiledBytesPerStep = 8;
 
 // What compiling the expression to `compiled_size` bytes costs.
 uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);

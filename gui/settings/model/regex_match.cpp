@@ -2,25 +2,30 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "common/owner.h"
+#include "gui/settings/model/ecmascript_pattern.h"
 #include "gui/settings/model/regex_cost.h"
 
 namespace {
 
 // PCRE2 backtracks on the heap, where std::regex would overflow the stack.
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr uint64_t kUnchargedMemory = 256 * 1024;
 
-constexpr uint32_t kEcmaScript =
-    PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+// What the written pattern means (ecmascript_pattern.h).
+constexpr uint32_t kMeaning = PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
 constexpr uint32_t kWholeText = PCRE2_ANCHORED | PCRE2_ENDANCHORED;
-constexpr uint32_t kUnicode = PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C;
 
 using Pattern = common::Pointer<pcre2_code, pcre2_code_free>;
 using MatchContext = common::Pointer<pcre2_match_context, pcre2_match_context_free>;
 using MatchData = common::Pointer<pcre2_match_data, pcre2_match_data_free>;
+using GeneralContext = common::Pointer<pcre2_general_context, pcre2_general_context_free>;
 
 PCRE2_SPTR characters(std::string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.empty() ? "" : text.data());
@@ -29,17 +34,13 @@ PCRE2_SPTR characters(std::string_view text) {
 // Counting makes the matcher call out before each item of the expression.
 enum class Counting : bool { Off, On };
 
-Pattern compile(std::string_view expression, Counting counting) {
-    const common::Pointer<pcre2_compile_context, pcre2_compile_context_free> context(
-        pcre2_compile_context_create(nullptr));
-    if (!context) return nullptr;
-    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);  // "." matches neither CR nor LF
-
-    const uint32_t options = kEcmaScript | kWholeText | kUnicode | (counting == Counting::On ? PCRE2_AUTO_CALLOUT : 0);
+Pattern compile(const std::optional<PcrePattern>& pattern, Counting counting) {
+    if (!pattern) return nullptr;
+    const uint32_t options = kMeaning | kWholeText | (counting == Counting::On ? PCRE2_AUTO_CALLOUT : 0);
     int error = 0;
     PCRE2_SIZE error_offset = 0;
     return Pattern(
-        pcre2_compile(characters(expression), expression.size(), options, &error, &error_offset, context.get()));
+        pcre2_compile(characters(pattern->text), pattern->text.size(), options, &error, &error_offset, nullptr));
 }
 
 std::size_t compiled_size(const Pattern& pattern) {
@@ -47,12 +48,44 @@ std::size_t compiled_size(const Pattern& pattern) {
     return pattern && pcre2_pattern_info(pattern.get(), PCRE2_INFO_SIZE, &size) == 0 ? size : 0;
 }
 
-// The work of one match, told by the matcher's callouts and paid from the budget as it grows. Nothing may be thrown
-// through the matcher: what the budget throws is kept, and ends the match.
+}  // namespace
+
+// The matches of one budget share the memory where PCRE2 keeps its frames, so that only memory it had not taken
+// before is fresh, and is charged beyond the first that it takes: that costs less than a millisecond, once.
+struct MatchBudget::Memory {
+    uint64_t taken = 0;  // charged bytes, since the last look
+    uint64_t at_hand = kUnchargedMemory;
+    GeneralContext allocator;
+    MatchData match;
+
+    Memory() : allocator(pcre2_general_context_create(&take, &give_back, this)) {
+        if (allocator) match.reset(pcre2_match_data_create(1, allocator.get()));
+    }
+
+    static void* take(PCRE2_SIZE size, void* memory) {
+        auto& self = *static_cast<Memory*>(memory);
+        const uint64_t uncharged = std::min<uint64_t>(size, self.at_hand);
+        self.at_hand -= uncharged;
+        self.taken += size - uncharged;
+        return std::malloc(size);
+    }
+    static void give_back(void* block, void*) { std::free(block); }
+};
+
+namespace {
+
+// The work of one match, told by the matcher's callouts and paid from the budget before each item. Nothing may be
+// thrown through the matcher: what the budget throws is kept, and ends the match.
 class WorkCounter {
 public:
-    WorkCounter(std::string_view expression, std::string_view value, MatchBudget& budget)
-        : expression_(expression), value_size_(value.size()), budget_(budget), characters_(value.size()) {}
+    WorkCounter(const PcrePattern& pattern, std::string_view value, MatchBudget& budget, uint64_t& memory_taken)
+        : pattern_(pattern),
+          value_size_(value.size()),
+          budget_(budget),
+          memory_taken_(memory_taken),
+          characters_(value.size()) {
+        memory_taken_ = 0;
+    }
 
     static int on_item(pcre2_callout_block* block, void* counter) {
         return static_cast<WorkCounter*>(counter)->count(*block);
@@ -65,13 +98,20 @@ public:
     }
 
 private:
+    // The distance that the place moved since the last callout is read by the item tried there, at its cost, or by
+    // the lazy repeat just before this item, which took more when the item failed.
     int count(const pcre2_callout_block& block) {
         const std::size_t place = block.current_position;
-        const std::string_view item = expression_.substr(block.pattern_position, block.next_item_length);
-        characters_ +=
-            (place > place_ ? place - place_ : place_ - place) + scan_before_failing(item, value_size_ - place);
+        const std::string_view item =
+            std::string_view(pattern_.text).substr(block.pattern_position, block.next_item_length);
+        const uint64_t moved = place > place_ ? place - place_ : place_ - place;
+        const uint32_t moved_cost =
+            place > place_ ? std::max(last_cost_, pattern_.ending_cost_at(block.pattern_position)) : last_cost_;
+        const uint32_t cost = pattern_.reading_cost_at(block.pattern_position);
+        characters_ += moved * moved_cost + scan_before_failing(item, value_size_ - place) * cost;
         place_ = place;
-        if (++steps_ % kStepsBetweenCharges != 0) return 0;
+        last_cost_ = cost;
+        ++steps_;
         try {
             charge();
             return 0;
@@ -82,18 +122,22 @@ private:
     }
 
     void charge() {
-        const uint64_t due = steps_ + characters_ / kCharactersPerStep;
+        memory_ += std::exchange(memory_taken_, 0);
+        const uint64_t due = steps_ + characters_ / kCharactersPerStep + memory_ / kFreshBytesPerStep;
         budget_.spend(due - charged_);
         charged_ = due;
     }
 
-    std::string_view expression_;
+    const PcrePattern& pattern_;
     std::size_t value_size_;
     MatchBudget& budget_;
+    uint64_t& memory_taken_;
     uint64_t steps_ = 0;
     uint64_t characters_;  // the value's check as UTF-8 reads it all
+    uint64_t memory_ = 0;
     uint64_t charged_ = 0;
     std::size_t place_ = 0;
+    uint32_t last_cost_ = 1;
     std::exception_ptr refusal_;
 };
 
@@ -101,36 +145,46 @@ private:
 class Matcher {
 public:
     Matcher(std::string_view expression, Counting counting)
-        : pattern_(compile(expression, counting)),
-          limits_(pcre2_match_context_create(nullptr)),
-          match_(pcre2_match_data_create(1, nullptr)) {
+        : written_(pcre_pattern_of(expression)),
+          pattern_(compile(written_, counting)),
+          limits_(pcre2_match_context_create(nullptr)) {
         if (!limits_) return;
         pcre2_set_heap_limit(limits_.get(), kHeapLimitKiB);
         pcre2_set_match_limit(limits_.get(), kMatchSteps);
     }
 
-    bool usable() const { return pattern_ && limits_ && match_; }
+    bool usable() const { return pattern_ && limits_; }
+    const PcrePattern& written() const { return *written_; }
+    // What is read to compile it: the expression, then what PCRE2 is given, which may be longer.
+    std::string_view longer_text(std::string_view expression) const {
+        return written_ && written_->text.size() > expression.size() ? std::string_view(written_->text) : expression;
+    }
     std::size_t size() const { return compiled_size(pattern_); }
 
-    bool matches(std::string_view value) const {
-        return pcre2_match(pattern_.get(), characters(value), value.size(), 0, 0, match_.get(), limits_.get()) >= 0;
+    bool matches(std::string_view value, pcre2_match_data* match) const {
+        return match && pcre2_match(pattern_.get(), characters(value), value.size(), 0, 0, match, limits_.get()) >= 0;
     }
 
-    bool matches(std::string_view value, WorkCounter& counter) const {
+    bool matches(std::string_view value, pcre2_match_data* match, WorkCounter& counter) const {
         pcre2_set_callout(limits_.get(), &WorkCounter::on_item, &counter);
-        const bool matched = matches(value);
+        const bool matched = matches(value, match);
         pcre2_set_callout(limits_.get(), nullptr, nullptr);
         counter.settle();
         return matched;
     }
 
 private:
+    std::optional<PcrePattern> written_;
     Pattern pattern_;
     MatchContext limits_;
-    MatchData match_;
 };
 
 }  // namespace
+
+MatchBudget::MatchBudget(uint64_t steps, std::function<bool()> cancelled)
+    : steps_left_(steps), cancelled_(std::move(cancelled)), memory_(std::make_unique<Memory>()) {}
+
+MatchBudget::~MatchBudget() = default;
 
 void MatchBudget::spend(uint64_t steps) {
     if (cancelled()) throw MatchingCancelled();
@@ -140,13 +194,15 @@ void MatchBudget::spend(uint64_t steps) {
 
 bool matches_whole(std::string_view expression, std::string_view value) {
     const Matcher matcher(expression, Counting::Off);
-    return matcher.usable() && matcher.matches(value);
+    const MatchData match(pcre2_match_data_create(1, nullptr));
+    return matcher.usable() && matcher.matches(value, match.get());
 }
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
     const Matcher matcher(expression, Counting::On);
-    budget.spend(compile_cost(expression, matcher.size()));
+    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
     if (!matcher.usable()) return false;
-    WorkCounter counter(expression, value, budget);
-    return matcher.matches(value, counter);
+    MatchBudget::Memory& memory = *budget.memory_;
+    WorkCounter counter(matcher.written(), value, budget, memory.taken);
+    return matcher.matches(value, memory.match.get(), counter);
 }

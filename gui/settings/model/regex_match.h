@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,10 @@
 // cancels.
 class MatchBudget {
 public:
-    explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {})
-        : steps_left_(steps), cancelled_(std::move(cancelled)) {}
+    explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {});
+    MatchBudget(const MatchBudget&) = delete;
+    MatchBudget& operator=(const MatchBudget&) = delete;
+    ~MatchBudget();
 
     uint64_t steps_left() const { return steps_left_; }
     bool cancelled() const { return cancelled_ && cancelled_(); }
@@ -22,8 +25,14 @@ public:
     void spend(uint64_t steps);
 
 private:
+    friend bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
+
+    // What its matches keep between them.
+    struct Memory;
+
     uint64_t steps_left_;
     std::function<bool()> cancelled_;
+    std::unique_ptr<Memory> memory_;
 };
 
 struct MatchBudgetSpent : std::runtime_error {
@@ -37,15 +46,15 @@ struct MatchingCancelled : std::runtime_error {
 // The steps that one match may take, with or without a budget.
 inline constexpr uint32_t kMatchSteps = 2'000'000;
 
-// Whether the whole value matches the ECMAScript expression; both are UTF-8. False as well when the expression does
-// not compile, or when matching would take unreasonable time or memory.
+// Whether the whole value matches the ECMAScript expression (default flags); both are UTF-8. False as well when the
+// expression is outside ECMAScript's grammar or does not compile (ecmascript_pattern.h), or when matching would take
+// unreasonable time or memory.
 bool matches_whole(std::string_view expression, std::string_view value);
 
 // The same, paid from the budget, which it may leave spent by throwing as `MatchBudget::spend` does. The budget is
-// charged for the compiling by the expression (`compile_cost`), then for what the matcher does, counted as it goes:
-// a step for each item that it tries, and for every `kCharactersPerStep` characters that it reads (the value's
-// check as UTF-8, the distance its place moves between items, and what a failing item may have read). The owner's
-// cancel is seen every `kStepsBetweenCharges` steps.
+// charged for reading and compiling the expression, or what PCRE2 is given when that is longer (`compile_cost`), then
+// for what the matcher does, counted as it goes: a step for each item that it tries, and for every `kCharactersPerStep`
+// characters that it reads (the value's check as UTF-8, the distance its place moves between items, and what a failing
+// item may have read), each weighed by what the item that read it is (`class_reading_cost`), and for the fresh memory
+// that it takes for its frames. The budget and its owner's cancel are seen before each item.
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
-
-inline constexpr uint64_t kStepsBetweenCharges = 1024;

@@ -19,8 +19,11 @@ def rule(value, expression, key="slow"):
 SLOW = rule("a" * 19, "(a?){19}a{19}")
 # Each step scans 65,535 characters: 3 million steps, some minutes.
 LONG_SCANS = rule("a" * (65_535 * 20 + 1), "(?:a{65535}|a{65535}){20}")
-# 120 ms to compile, and a few steps to match.
-COSTLY_COMPILE = rule("a" * 18, "(?i)" + "[\\u0001-\U0010FFFF]" * 18)
+# Compiles to 59 KB, and matches in two steps.
+COSTLY_COMPILE = rule("a", "a|(?:(?:(?:b{9}){9}){9}){30}")
+# Caseless classes of all characters, 120 ms each to compile, where nothing of ECMAScript's grammar without flags is
+# caseless.
+CASELESS_CLASSES = rule("a" * 18, "(?i)" + "[\\u0001-\U0010FFFF]" * 18)
 TOO_COSTLY = "Checking the rules of the reply takes too long; it stopped at property 'slow' [INFO]"
 
 
@@ -35,7 +38,7 @@ def client(client, api):
     return client
 
 
-@pytest.mark.parametrize("slow, count", [(SLOW, 1000), (LONG_SCANS, 1), (COSTLY_COMPILE, 1000)],
+@pytest.mark.parametrize("slow, count", [(SLOW, 1000), (LONG_SCANS, 1), (COSTLY_COMPILE, 10_000)],
                          ids=["slow matches", "long scans", "costly compiles"])
 def test_a_reply_of_slow_rules_fails_within_seconds(api, client, slow, count):
     packed = slow_reply(api, count, slow)
@@ -63,6 +66,65 @@ def test_stopping_the_account_while_it_checks_rules_returns_at_once(api, client,
 
     assert time.monotonic() - started < 10  # unbounded, 12 minutes
     assert TOO_COSTLY not in client.log(), "the reading ran into its budget before it saw the stop"
+
+
+# Rules in PCRE2's own syntax, which PCRE2 had been given as they came, and a class of many members that PCRE2 reads
+# one by one for each character of a value.
+LISTED = "".join(chr(0x101 + number) for number in range(124))
+OUTSIDE_THE_GRAMMAR = {
+    "grapheme clusters": [rule("\U0001F1E6" * 160_000, r"\X*")],  # 87 s
+    "recursion": [rule("\u4e00" * (16 * 2**20 // 3), f"(?:(?1)(*F)|){{1000}}([^{LISTED[:113]}]*+)")],  # 336 s
+    "caseless classes": [rule("~" * 14, "(?i)" + "[\\x{10ffff}-\U0010FFFF]" * 14)] * 1000,  # 66 s
+    "caseless classes of all": [CASELESS_CLASSES] * 1000,
+}
+MANY_MEMBERS = [rule("\u07ff" * 150_000, f"[^{LISTED}]*")] * 100  # 4.4 s, taken
+# The same read by a lazy repeat, which takes each character when the end of the expression fails: 2.7 s, taken.
+LAZY_MANY_MEMBERS = [rule("\u07ff" * 150_000, f"[^{LISTED[:120]}]*?")] * 100
+CONFLICTS = "Received invalid option rule; conflicts with default value[global connection template slow] [INFO]"
+
+
+def reply_of(api, properties):
+    body = json.dumps(envelope("info", info=api.servers, global_properties={"slow": properties}).body,
+                      ensure_ascii=False).encode()
+    return Reply(body=gzip.compress(body), headers={"Content-Encoding": "gzip"})
+
+
+@pytest.mark.parametrize("properties", OUTSIDE_THE_GRAMMAR.values(), ids=OUTSIDE_THE_GRAMMAR.keys())
+def test_a_rule_outside_the_grammar_of_expressions_conflicts_with_its_default_at_once(api, client, properties):
+    api.script("info", reply_of(api, properties))
+    started = time.monotonic()
+    client.update()
+    failure = client.next("update_failed")
+
+    assert time.monotonic() - started < 10  # unbounded: 87 s, 336 s, 66 s
+    assert (failure["code"], failure["text"]) == (29, CONFLICTS)
+    assert client.status()["servers"] == ["berlin", "oslo"]
+
+
+@pytest.mark.parametrize("properties", [MANY_MEMBERS, LAZY_MANY_MEMBERS], ids=["greedy", "lazy"])
+def test_a_class_of_many_members_pays_for_each_of_them(api, client, properties):
+    api.script("info", reply_of(api, properties))
+    started = time.monotonic()
+    client.update()
+    failure = client.next("update_failed")
+
+    assert time.monotonic() - started < 10
+    assert failure["code"] == 48 and "Checking the rules of the reply takes too long" in client.log()
+    assert client.status()["servers"] == ["berlin", "oslo"]
+
+
+@pytest.mark.parametrize("properties", [*OUTSIDE_THE_GRAMMAR.values(), MANY_MEMBERS],
+                         ids=[*OUTSIDE_THE_GRAMMAR.keys(), "many members"])
+def test_a_quit_while_the_rules_are_read_ends_at_once(api, client, properties):
+    api.script("info", reply_of(api, properties))
+    asked = len(api.received("info"))
+    client.update()
+    api.wait_for("info", asked + 1)
+    time.sleep(0.5)  # the reply is on its way, and its reading follows
+    started = time.monotonic()
+    client.quit()
+
+    assert time.monotonic() - started < 10  # unbounded: 88 s, 341 s
 
 
 # Options of a provider's connections, each checked by a rule: lists of address ranges and resolvers, a host name, a

@@ -347,8 +347,14 @@ json rule(std::string value, std::string expression) {
 // Each step of the matcher may scan the whole value: these 16,000 steps over 900 KB take 1.2 s, where a million steps
 // of the slow rules take 39 ms.
 const json kLongScans = rule(std::string(65'535 * 14, 'a'), "(?:a{65535}|a{65535}){13}");
-// Each takes 120 ms to compile, as a caseless class of all characters does, and matches in a few steps.
+// Each compiles to 59 KB, its group written out 21,870 times, and matches in two steps.
 json costly_compiles(size_t count) {
+    return json(count, rule("a", "a|(?:(?:(?:b{9}){9}){9}){30}"));
+}
+
+// Caseless classes of all characters, which took 120 ms each to compile, where nothing of ECMAScript's grammar without
+// flags is caseless.
+json caseless_classes(size_t count) {
     std::string classes = "(?i)";
     std::string value;
     for (; classes.size() < 240; value += 'a') classes += "[\\u0001-\U0010FFFF]";
@@ -373,13 +379,63 @@ TEST_F(Info, TheRulesOfAReplyShareOneBudgetOfMatchingWork) {
         {with_template(cheap_rules(50'000)), false},  // three for each connection of 5,000 servers
         {with_template(json(1, kLongScans)), true},
         {with_template(json(20, rule(std::string(65'535, 'a'), "a*"))), false},  // a long value costs more, not all
-        {with_template(costly_compiles(40)), true},
+        {with_template(costly_compiles(10'000)), true},
     };
     for (const auto& [document, corrupt] : replies) {
         const InfoReply reply = read(document);
         EXPECT_EQ(reply.error && reply.error->code == 48, corrupt) << outcome(reply.error);
         EXPECT_EQ(reply.servers.empty(), corrupt);
     }
+    const InfoReply caseless = read(with_template(caseless_classes(40)));
+    EXPECT_TRUE(caseless.error && caseless.error->code == 29) << outcome(caseless.error);
+    EXPECT_TRUE(caseless.servers.empty());
+}
+
+std::string repeated(const std::string& text, size_t count) {
+    std::string value;
+    for (size_t turn = 0; turn < count; ++turn) value += text;
+    return value;
+}
+
+// `count` characters of two bytes from U+0101 on, as members of a class, and one that is not among them.
+std::string listed_members(int count) {
+    std::string members;
+    for (int member = 0x101; member <= 0x100 + count; ++member) {
+        members += {static_cast<char>(0xC0 | member >> 6), static_cast<char>(0x80 | (member & 0x3F))};
+    }
+    return members;
+}
+const std::string kUnlisted = "\xDF\xBF";  // U+07FF
+
+// Rules in PCRE2's own syntax, built to hold the client: each fails as its default conflicts with it, which refuses a
+// template's reply, before any of its work is done.
+TEST_F(Info, ARuleOutsideTheGrammarOfItsExpressionsConflictsWithItsDefault) {
+    const std::string flag = repeated("\xF0\x9F\x87\xA6", 1'000);  // regional indicators, U+1F1E6
+    const std::string recursion = "(?:(?1)(*F)|){1000}([^" + listed_members(113) + "]*+)";
+    std::string caseless = "(?i)";
+    for (int count = 0; count < 14; ++count) caseless += "[\\x{10ffff}-\xF4\x8F\xBF\xBF]";
+    const json shapes[] = {json(1'000, rule(flag, "\\X*")), json(4, rule(repeated(kUnlisted, 1'000), recursion)),
+                           json(1'000, rule("", caseless))};
+    for (const json& properties : shapes) {
+        json document = info_json({server_json("s")});
+        document["global_properties"] = {{"t", properties}};
+        MatchBudget little(1'000);  // reading one of the expressions
+        const InfoReply reply = parse_info_reply(document.dump(), {}, log, little).value();
+        EXPECT_TRUE(outcome(reply.error).starts_with("29: Received invalid option rule; conflicts with default value"))
+            << outcome(reply.error);
+        EXPECT_TRUE(reply.servers.empty());
+    }
+}
+
+// A class of many members that PCRE2 reads one by one for each character pays for each: 10 values of 300 KB spend a
+// tenth of the budget.
+TEST_F(Info, AClassOfManyMembersPaysForEachOfThem) {
+    const json properties = json(10, rule(repeated(kUnlisted, 150'000), "[^" + listed_members(124) + "]*"));
+    json document = info_json({server_json("s")});
+    document["global_properties"] = {{"t", properties}};
+    MatchBudget tenth(kReplyRuleCheckSteps / 10);
+    const InfoReply reply = parse_info_reply(document.dump(), {}, log, tenth).value();
+    EXPECT_TRUE(reply.error && reply.error->code == 48) << outcome(reply.error);
 }
 
 // Replies as a provider sends them: 1,000 servers of three connections, whose options lists of address ranges,

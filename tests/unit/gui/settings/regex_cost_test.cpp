@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "gui/settings/model/ecmascript_pattern.h"
 #include "gui/settings/model/regex_match.h"
 
 namespace {
@@ -14,24 +15,37 @@ using namespace std::chrono_literals;
 
 const std::string kEveryCharacterClass = "[\\u0001-\U0010FFFF]";  // 0x10FFFF characters
 
-TEST(RegexCost, CaselessClassesAreCountedByTheCharactersTheyCover) {
-    const std::pair<std::string, uint64_t> cases[] = {
-        {"[a-z]+", 0},  // not caseless: its classes cost nothing more
-        {"(?i)[a-z]", 26},
-        {"(?i:x)[a-z0-9_]", 37},
-        {"(?-i)[^a-c]", 0},
-        {"(?mi)[\\u0100-\\u01ff][\\x41-\\x{5A}]", 256 + 26},
-        {"(?i)" + kEveryCharacterClass, 0x10FFFF},
-        {"(?i)[\\d-z]", 0x110000},  // an end it cannot read counts as every character
-        {"(?i)\\[a-z]", 0},         // no class: the bracket is escaped
-        {"(?i)[\\]-a]", 'a' - ']' + 1},
-        {"(?i)[]", 0},
+// Without flags nothing of ECMAScript's grammar matches regardless of case, so what a caseless class cost to compile
+// is no longer paid: an expression that asks for it is refused, for no more than reading it.
+TEST(RegexCost, ACaselessClassIsRefusedForReadingIt) {
+    const std::string cases[] = {
+        "(?i)[a-z]",
+        "(?i:x)[a-z0-9_]",
+        "(?-i)[^a-c]",
+        "(?mi)[\\u0100-\\u01ff][\\x41-\\x{5A}]",
+        "(?i)" + kEveryCharacterClass,
+        "(?i)[\\d-z]",
+        "(?i)\\[a-z]",
+        "(?i)[\\]-a]",
+        "(?i)[]",
     };
-    for (const auto& [expression, characters] : cases) {
-        EXPECT_EQ(caseless_class_characters(expression), characters) << expression;
+    for (const std::string& expression : cases) {
+        MatchBudget budget(1'000'000);
+        EXPECT_FALSE(matches_whole(expression, "a", budget)) << expression;
+        EXPECT_EQ(budget.steps_left(), 1'000'000 - expression.size()) << expression;
     }
-    EXPECT_EQ(compile_cost("(?i)" + kEveryCharacterClass, 80),
-              4 + kEveryCharacterClass.size() + 10 + 0x10FFFF / kCaselessCharactersPerStep);
+    const std::string written_out = "(?:(?:(?:a{9}){9}){9}){9}";  // 6,561 characters in 18 KB
+    EXPECT_EQ(compile_cost(written_out, 17'813), written_out.size() + 17'813 / kCompiledBytesPerStep);
+}
+
+// PCRE2 reads the expression as it is written for it, which may be longer: each "." is a class of four characters.
+TEST(RegexCost, CompilingIsChargedForTheTextThatPcreReads) {
+    for (const std::string& expression : {std::string(200, '.'), std::string("(?:.?){1500}")}) {  // the last too large
+        const std::size_t written = pcre_pattern_of(expression).value().text.size();
+        MatchBudget budget(1'000'000);
+        matches_whole(expression, "", budget);
+        EXPECT_GE(1'000'000 - budget.steps_left(), written) << expression;
+    }
 }
 
 TEST(RegexCost, AFailingItemIsChargedWhatItMayHaveReadInVain) {
@@ -42,7 +56,7 @@ TEST(RegexCost, AFailingItemIsChargedWhatItMayHaveReadInVain) {
     } cases[] = {
         {"a", 100, 0},        {"a*", 100, 0},           {"[0-9]{1,3}", 100, 1}, {"a{65535}", 100'000, 65'535},
         {"a{65535}", 70, 70}, {"a{3,}+", 100, 3},       {"\\d{2,5}?", 100, 2},  {"\\1", 40, 40},
-        {"\\k<n>", 9, 9},     {"){65535}", 100'000, 0}, {"(?:", 100, 0},
+        {"\\k<n>", 9, 9},     {"){65535}", 100'000, 0}, {"(?:", 100, 0},        {"\\g{12}{2}", 7, 7},
     };
     for (const auto& [item, remaining, characters] : cases) {
         EXPECT_EQ(scan_before_failing(item, remaining), characters) << item;
@@ -63,6 +77,22 @@ const std::string kBypass =
     "10.0.0.0/16,10.1.0.0/16,10.2.0.0/16,10.3.0.0/16,10.4.0.0/16,10.5.0.0/16,10.6.0.0/16,"
     "10.7.0.0/16,10.8.0.0/16,10.9.0.0/16,192.168.0.0/16,172.16.0.0/12";
 
+// 124 single characters that PCRE2 lists (U+4E01 on), and 300,000 characters of three bytes that are not among them.
+std::string three_bytes(char32_t character) {
+    return {static_cast<char>(0xE0 | character >> 12), static_cast<char>(0x80 | (character >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (character & 0x3F))};
+}
+const std::string kManyMembers = [] {
+    std::string members;
+    for (char32_t member = 0x4E01; member < 0x4E01 + 124; ++member) members += three_bytes(member);
+    return members;
+}();
+const std::string kLongWide = [] {
+    std::string value;
+    for (int character = 0; character < 300'000; ++character) value += three_bytes(0x4E00);
+    return value;
+}();
+
 TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
     const struct {
         std::string expression;
@@ -75,7 +105,11 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         {"(a?){19}a{19}", std::string(19, 'a'), 2'000'000, 2'400'000},
         {"(?:a{65535}|a{65535}){2}", std::string(65'535 * 2, 'a'), 10'000, 15'000},  // each character read thrice
         {"(?:a|a){0,12}(?:a{30000}b|a*)", std::string(40'000, 'a') + "c", 5'000'000, 100'000'000},  // reads in vain
-        {"(?i)" + kEveryCharacterClass, "A", 250'000, 300'000},
+        {"(?:(?:(?:a{9}){9}){9}){30}", "a", 7'000, 8'000},              // all but a few for compiling 59 KB
+        {"[^" + kManyMembers + "]*", kLongWide, 3'500'000, 4'800'000},  // each member read for each byte, twice for
+                                                                        // runs that were paid before they read
+        {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
+        {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
@@ -89,6 +123,41 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         };
         EXPECT_EQ(charge(expression, value, held), charged);
     }
+}
+
+// A lazy repeat takes its next character when what follows it fails, and the matcher calls out next for what follows
+// again: that character is read at the repeat's cost, as the greedy form reads each of its own.
+TEST(RegexCost, ALazyRepeatPaysForWhatItTakesAsTheGreedyOneDoes) {
+    const std::string many = "[^" + kManyMembers + "]";
+    const uint64_t greedy = charge(many + "*", kLongWide);
+    EXPECT_GE(2 * charge(many + "*?b", kLongWide), greedy);
+    EXPECT_GE(2 * charge("(?:" + many + "*?)b", kLongWide), greedy);
+    EXPECT_GE(2 * charge(many + "{2,}?$", kLongWide), greedy);
+    EXPECT_LE(charge("[^a-z]*?b", kLongWide), 2 * charge("[^a-z]*b", kLongWide));  // a bitmap stays cheap
+}
+
+// However long the value, a repeat of a class that PCRE2 reads member by member lets its owner stop it between runs
+// of a thousand characters, and matches what it did.
+TEST(RegexCost, ALongReadingOfAClassIsSeenAsItGoes) {
+    for (const std::string repeat : {"*", "+", "{2,}", "{65535,}"}) {
+        const std::string expression = "[^" + kManyMembers + "]" + repeat;
+        int asked = 0;
+        MatchBudget budget(1'000'000'000, [&asked] { return ++asked < 0; });
+        EXPECT_TRUE(matches_whole(expression, kLongWide, budget)) << repeat;
+        EXPECT_GE(asked, (300'000 - 65'535) / 1'024) << repeat;
+        EXPECT_FALSE(matches_whole(expression + "b", kLongWide, budget)) << repeat;
+        EXPECT_TRUE(matches_whole(expression + "\u4e00", kLongWide, budget)) << repeat;
+        EXPECT_EQ(matches_whole(expression, kLongWide.substr(0, 3)), repeat == "*" || repeat == "+");
+    }
+}
+
+// The budget and its owner's cancel are seen before each item that the matcher tries.
+TEST(RegexCost, ACancelIsSeenAtTheNextItem) {
+    int asked = 0;
+    MatchBudget budget(1'000'000'000, [&asked] { return ++asked > 10; });
+    EXPECT_THROW(matches_whole("(a?){19}a{19}", std::string(19, 'a'), budget), MatchingCancelled);
+    EXPECT_EQ(asked, 11);
+    EXPECT_LE(1'000'000'000 - budget.steps_left(), 200u);  // the compile and nine items
 }
 
 }  // namespace
