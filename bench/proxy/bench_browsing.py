@@ -20,7 +20,9 @@ REQUESTS = 10
 ANSWER = 17_000
 UPLOAD = 3_000
 IMAGES = 60
-LOADS = 15
+# A load's time is mostly the browser's own work, which a busy machine stretches by a quarter either way: 75 ratios
+# put their median within about five hundredths.
+ROUNDS_OF_LOADS = 75
 BUILD_PORTS = {"native": 16005, "windows": 16105}
 UPSTREAMS = {"": 0, "through Shadowsocks": 1, "through an HTTPS upstream": 2}
 
@@ -188,6 +190,10 @@ def bench_kept_alive_requests_on_each_road(world, case):
 
 @pytest.mark.parametrize("build", BUILD_PORTS)
 def bench_a_page_of_many_images_in_chromium(world, build):
+    """Every road loads the page once a round, each first in turn, and each load through drovel is set against the
+    load without a proxy of its round: what the machine does meanwhile slows both alike. The verdict is the median of
+    those ratios. Every browser loads as often as the others: one that loaded twice as often took up to three times as
+    long a load."""
     web_server(world)
     start_drovels(world)
     port = BUILD_PORTS[build]
@@ -199,17 +205,26 @@ def bench_a_page_of_many_images_in_chromium(world, build):
     try:
         for browser in browsers.values():
             browser.load(url)  # the browser's own start-up is not counted
-        for _ in range(LOADS):
-            for road, browser in browsers.items():
-                seconds[road].append(browser.load(url))
+        for round_ in range(ROUNDS_OF_LOADS):
+            order = list(roads)[round_ % len(roads):] + list(roads)[:round_ % len(roads)]
+            for road in order:
+                seconds[road].append(browsers[road].load(url))
                 shown = "[...document.images].filter(image => image.complete && image.naturalWidth > 0).length"
-                assert browser.evaluate(shown) == IMAGES, road
+                assert browsers[road].evaluate(shown) == IMAGES, road
     finally:
         for browser in browsers.values():
             browser.close()
 
-    medians = {road: statistics.median(times) for road, times in seconds.items()}
-    print(f"\n{build}: a page of {IMAGES} images of {ANSWER:,} bytes, to its load event: "
-          + "; ".join(f"{road} {median * 1000:.0f} ms ({median / medians['no proxy']:.2f} times)"
-                      for road, median in medians.items()))
-    assert build == "windows" or max(medians.values()) <= 1.1 * medians["no proxy"]
+    ratios = {road: [load / direct for load, direct in zip(seconds[road], seconds["no proxy"])]
+              for road in roads if road != "no proxy"}
+    print(f"\n{build}: a page of {IMAGES} images of {ANSWER:,} bytes, to its load event, {ROUNDS_OF_LOADS} rounds; "
+          f"median no proxy {statistics.median(seconds['no proxy']) * 1000:.0f} ms; "
+          + "; ".join(f"{road} {statistics.median(seconds[road]) * 1000:.0f} ms, median ratio "
+                      f"{statistics.median(figures):.2f} (quartiles {quartiles(figures)})"
+                      for road, figures in ratios.items()))
+    assert max(statistics.median(figures) for figures in ratios.values()) <= 1.1
+
+
+def quartiles(figures):
+    low, _, high = statistics.quantiles(figures, n=4)
+    return f"{low:.2f} to {high:.2f}"
