@@ -7,11 +7,13 @@ FEWEST_ROUNDS = 4
 
 
 def growth_per_round(figures):
-    """The median of the rates at which each figure exceeds the one a span of rounds before it, the span being under a
-    third of the rounds. A leak of r a round makes every rate r. A single step is crossed by fewer than half of the
-    spans, so the median leaves it out; and a level count's wander is divided by the span, where the change from one
-    round to the next takes it whole and so fails a limit of one for a count that goes up and down by two."""
+    """The smaller of two rates, each of which a leak of r a round makes r. The median of the changes from one round
+    to the next leaves out the steps, but a level count that goes up and down by two can make it 1. The medians of
+    the last half and the first half, set apart by the rounds between them, leave out that wander, but take a step
+    whole. Only a figure that grows in most rounds and from one half to the other has both."""
     if len(figures) < FEWEST_ROUNDS:
         raise ValueError(f"growth needs {FEWEST_ROUNDS} rounds or more, not {len(figures)}")
-    span = (len(figures) - 1) // 3
-    return statistics.median((later - earlier) / span for earlier, later in zip(figures, figures[span:]))
+    half = len(figures) // 2
+    changes = statistics.median(after - before for before, after in zip(figures, figures[1:]))
+    between_halves = (statistics.median(figures[-half:]) - statistics.median(figures[:half])) / (len(figures) - half)
+    return min(changes, between_halves)
