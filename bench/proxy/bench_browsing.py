@@ -220,7 +220,7 @@ def bench_a_page_of_many_images_in_chromium(world, build):
           + "; ".join(f"{road} {statistics.median(seconds[road]) * 1000:.0f} ms, median ratio "
                       f"{statistics.median(figures):.2f} (quartiles {quartiles(figures)})"
                       for road, figures in ratios.items()))
-    # Under Wine each request through drovel waits 7 to 15 ms for its answer, against 0.5 natively: the cost of Wine's
+    # Under Wine each request through drovel waits 3 to 15 ms for its answer, against 0.5 natively: the cost of Wine's
     # socket calls, which grows with the machine's load. Windows itself is on the release checklist.
     assert build == "windows" or max(statistics.median(figures) for figures in ratios.values()) <= 1.1
 
