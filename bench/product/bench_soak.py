@@ -2,19 +2,18 @@
 handles, threads and memory."""
 
 import contextlib
-import statistics
 import threading
 import time
 
 from rig import helper_service
 from rig.product import PROGRAM, PROXY_URL
+from rig.trend import growth_per_round
 from rig.usage import handles_and_threads, private_kib
 from rig.world import CLIENT_IPV4
 
 WATCHED = (PROGRAM, helper_service.PROGRAM)
 ROUNDS, CONNECTS_PER_ROUND = 20, 10
-# A leak shows in every round, so the trend is the median of the rounds' changes. That leaves out the single steps
-# with which a pool of workers or the heap grows.
+# A leak shows in every round; a pool of workers or the heap grows in a single step, and a level count wanders.
 GROWTH_PER_ROUND = {"handles": 1, "threads": 1, "KiB": 64}
 MEASURES = ("handles", "threads", "KiB")
 READINGS, READING_INTERVAL = 5, 0.5
@@ -33,9 +32,9 @@ def bench_200_connects_under_traffic_leave_nothing_behind(product):
     print(f"\n{ROUNDS * CONNECTS_PER_ROUND} connects, {downloaded[0] / 1e6:.0f} MB through the tunnel meanwhile")
     growth = {}
     for (name, measure), figures in sorted(transposed(samples).items()):
-        growth[name, measure] = statistics.median(after - before for before, after in zip(figures, figures[1:]))
+        growth[name, measure] = growth_per_round(figures)
         print(f"{name} {measure} after every {CONNECTS_PER_ROUND} connects: {figures}; "
-              f"median growth {growth[name, measure]}")
+              f"growth {growth[name, measure]:.2f} a round")
     assert all(growth[key] < GROWTH_PER_ROUND[key[1]] for key in growth), growth
 
 

@@ -20,7 +20,9 @@ REQUESTS = 10
 ANSWER = 17_000
 UPLOAD = 3_000
 IMAGES = 60
-LOADS = 15
+# A load's time is mostly the browser's own work, which a busy machine stretches by a tenth or more either way: 75
+# ratios put their median within a few hundredths.
+ROUNDS_OF_LOADS = 75
 BUILD_PORTS = {"native": 16005, "windows": 16105}
 UPSTREAMS = {"": 0, "through Shadowsocks": 1, "through an HTTPS upstream": 2}
 
@@ -188,28 +190,41 @@ def bench_kept_alive_requests_on_each_road(world, case):
 
 @pytest.mark.parametrize("build", BUILD_PORTS)
 def bench_a_page_of_many_images_in_chromium(world, build):
+    """Every road loads the page once a round, each first in turn, and each load through drovel is set against the
+    load without a proxy of its round: what the machine does meanwhile slows both alike. The verdict is the median of
+    those ratios. Each load has a new context of one browser, so that no road keeps a browser of its own: on a busy
+    machine, one of three browsers took half as long again as the others throughout a run."""
     web_server(world)
     start_drovels(world)
     port = BUILD_PORTS[build]
     roads = {"no proxy": None, "HTTP proxy": f"http://127.0.0.1:{port}", "SOCKS5": f"socks5://127.0.0.1:{port}"}
-    browsers = {road: Chromium(world.client, world.folder / f"chromium-{index}", proxy)
-                for index, (road, proxy) in enumerate(roads.items())}
     url = f"http://{ORIGIN}/page.html"
     seconds = {road: [] for road in roads}
+    browser = Chromium(world.client, world.folder / "chromium")
     try:
-        for browser in browsers.values():
-            browser.load(url)  # the browser's own start-up is not counted
-        for _ in range(LOADS):
-            for road, browser in browsers.items():
-                seconds[road].append(browser.load(url))
-                shown = "[...document.images].filter(image => image.complete && image.naturalWidth > 0).length"
-                assert browser.evaluate(shown) == IMAGES, road
+        for round_ in range(-1, ROUNDS_OF_LOADS):  # the first round warms the browser up and is not counted
+            for road in list(roads)[round_ % len(roads):] + list(roads)[:round_ % len(roads)]:
+                with browser.fresh_tab(roads[road]) as tab:
+                    took = tab.load(url)
+                    shown = "[...document.images].filter(image => image.complete && image.naturalWidth > 0).length"
+                    assert tab.evaluate(shown) == IMAGES, road
+                if round_ >= 0:
+                    seconds[road].append(took)
     finally:
-        for browser in browsers.values():
-            browser.close()
+        browser.close()
 
-    medians = {road: statistics.median(times) for road, times in seconds.items()}
-    print(f"\n{build}: a page of {IMAGES} images of {ANSWER:,} bytes, to its load event: "
-          + "; ".join(f"{road} {median * 1000:.0f} ms ({median / medians['no proxy']:.2f} times)"
-                      for road, median in medians.items()))
-    assert build == "windows" or max(medians.values()) <= 1.1 * medians["no proxy"]
+    ratios = {road: [load / direct for load, direct in zip(seconds[road], seconds["no proxy"])]
+              for road in roads if road != "no proxy"}
+    print(f"\n{build}: a page of {IMAGES} images of {ANSWER:,} bytes, to its load event, {ROUNDS_OF_LOADS} rounds; "
+          f"median no proxy {statistics.median(seconds['no proxy']) * 1000:.0f} ms; "
+          + "; ".join(f"{road} {statistics.median(seconds[road]) * 1000:.0f} ms, median ratio "
+                      f"{statistics.median(figures):.2f} (quartiles {quartiles(figures)})"
+                      for road, figures in ratios.items()))
+    # Under Wine each request through drovel waits 3 to 15 ms for its answer, against 0.5 natively: the cost of Wine's
+    # socket calls, which grows with the machine's load. Windows itself is on the release checklist.
+    assert build == "windows" or max(statistics.median(figures) for figures in ratios.values()) <= 1.1
+
+
+def quartiles(figures):
+    low, _, high = statistics.quantiles(figures, n=4)
+    return f"{low:.2f} to {high:.2f}"

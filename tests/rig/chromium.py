@@ -10,7 +10,8 @@ from .servers import PATIENCE
 
 
 class Chromium:
-    """One tab of a browser of its own, with its cache off. `proxy` is as Chromium's --proxy-server takes it."""
+    """A browser of its own, driven over one tab at a time, with its cache off. `proxy` is as Chromium's
+    --proxy-server takes it; `fresh_tab` gives a tab of a new, empty context with a proxy of its own."""
 
     def __init__(self, host, folder, proxy=None):
         commands, self._commands = os.pipe()
@@ -30,7 +31,22 @@ class Chromium:
         self._received = b""
         self._events = []
         self._last_id = 0
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self._attach(self.call("Target.createTarget", url="about:blank")["targetId"])
+
+    @contextlib.contextmanager
+    def fresh_tab(self, proxy=None):
+        """While it lasts, the browser's tab is one of a context of its own, with nothing kept from another: its
+        connections are new. `proxy` as in the constructor; none goes directly."""
+        context = self.call("Target.createBrowserContext", proxyServer=proxy or "direct://")["browserContextId"]
+        kept = self._session
+        self._attach(self.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"])
+        try:
+            yield self
+        finally:
+            self._session = kept
+            self.call("Target.disposeBrowserContext", browserContextId=context)
+
+    def _attach(self, target):
         self._session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         for method in ("Page.enable", "Network.enable"):
             self.call(method, in_tab=True)
