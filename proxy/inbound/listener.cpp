@@ -12,6 +12,9 @@ constexpr std::chrono::milliseconds kAcceptWindow{500};
 // Short enough that a freed socket serves the next client well within a second; long enough to cost nothing.
 constexpr std::chrono::milliseconds kExhaustionRest{250};
 constexpr int kAlreadyListening = 0;
+// A burst of a browser's lookups, a thousand queries in a few milliseconds, waits here while the loop starts the
+// first of them.
+constexpr int kDatagramBacklog = 1 << 20;
 
 void create_service_listeners(service& service, Listeners& listeners) {
     endpoint& local_host = *service.local_host;
@@ -71,6 +74,7 @@ bool Listener::open_udp(const SocketAddress& address) {
     udp_socket_ = open_socket(address.ip.is_v6, SOCK_DGRAM);
     if (!udp_socket_) return log_socket_failure("Failed to create UDP listening socket", address);
     if (!bind_socket(udp_socket_, address)) return log_socket_failure("Failed to bind UDP socket", address);
+    set_receive_buffer(udp_socket_, kDatagramBacklog);
     return udp_event_
         .emplace(udp_socket_.get(), EV_READ | EV_PERSIST, [this](short) { udp_read(service_, udp_socket_); })
         .add();
