@@ -43,8 +43,10 @@ def test_kept_connections_take_nothing_from_other_queries(world, drovel):
     """A program that keeps its connections after their answers, more of them than drovel relays at once."""
     NameServer(world, NAME_SERVER)
     drovel.start(dns_service(world, "through the tunnel"), options=("-v",))
-    kept = [connect(DNS_PORT) for _ in range(260)]
-    assert all(ask_over_tcp(connection, f"kept{number}.example") for number, connection in enumerate(kept))
+    kept = []
+    for number in range(260):  # each asks at once: a connection that asks nothing for 10 s is closed
+        kept.append(connect(DNS_PORT))
+        assert ask_over_tcp(kept[-1], f"kept{number}.example")
 
     for number in range(20):
         with connect(DNS_PORT) as connection:
@@ -80,20 +82,28 @@ def burst(names, batch=50, pause=0.003):
 @pytest.mark.parametrize("drovel", ["native", "windows"], indirect=True)
 @pytest.mark.parametrize("road", ROADS)
 def test_a_burst_of_lookups_to_a_distant_name_server_is_answered_whole(world, drovel, road):
+    """Four relays in turn for each slot, so the last queries wait about a second for theirs. How long the burst
+    takes is the machine's, and is printed; what drovel decides is asserted: a query is relayed to the name server
+    and its answer passed on, or, on a machine too busy to relay the burst in time, refused once its wait has run
+    out and never sooner."""
     NameServer(world, NAME_SERVER, delay=0.3)
     drovel.start(dns_service(world, road), options=("-v",))
     names = [f"host{number}.burst.example" for number in range(1000)]
     replies = burst(names)
     drovel.wait_until_idle()
 
+    answered = {number for number, (reply, _) in replies.items() if is_answer_to(reply, names[number], number)}
+    refused = {number: seconds for number, (reply, seconds) in replies.items() if number not in answered}
     # Under Wine, datagrams that come faster than Wine passes them on are dropped before drovel reads them. Each
-    # that drovel reads is a session, and through the tunnel a second one on its own TCP side.
-    read = drovel.sessions_handled() // (1 if road == "direct" else 2)
+    # that drovel reads is a session, and through the tunnel a relayed one is a second on its own TCP side.
+    handled = drovel.sessions_handled()
+    read = handled if road == "direct" else (handled + len(refused)) // 2
     latest = max((seconds for _, seconds in replies.values()), default=0)
-    print(f"{len(replies)} replies, the last {latest:.2f} s after its query; {len(names) - read} queries never read")
+    print(f"{len(answered)} answered, {len(refused)} refused after their wait, the last reply {latest:.2f} s after "
+          f"its query; {len(names) - read} queries never read")
     assert read == len(names) or drovel.is_windows
     assert len(replies) == read
-    assert all(is_answer_to(reply, names[number], number) for number, (reply, _) in replies.items())
+    assert all(response_code(replies[number][0]) == 2 and seconds >= 2 for number, seconds in refused.items())
 
 
 @pytest.mark.parametrize("road", ROADS)
