@@ -24,17 +24,18 @@ public:
     UdpDnsRelay& operator=(const UdpDnsRelay&) = delete;
 
     ~UdpDnsRelay() {
-        if (place_in_line_) waiting_.erase(*place_in_line_);
+        if (place_in_line_) leave_line();
         if (!slot_) return;
         slot_.reset();
         admit_next();
     }
 
     void handle_udp_dns_request() {
-        query_parsed_ = dns_message_parse(query_);
-        if (!query_parsed_) return proxy_session_refuse(session_, "No domain name found in DNS query");
-        const DnsQuery& query = *query_parsed_;
-        const std::string& name = query.name();
+        const auto parsed = dns_message_parse(query_);
+        if (!parsed) return proxy_session_refuse(session_, "No domain name found in DNS query");
+        const DnsQuery& query = *parsed;
+        name_ = query.name();
+        const std::string& name = name_;
         log_intermediate(&session_, "UDP DNS request on domain %s", name.c_str());
 
         if (is_unwanted_discovery(query.questions.front())) {
@@ -48,8 +49,10 @@ public:
         }
         through_vpn_ = !match.remotes.empty();
         if (Slot::is_free() && waiting_.empty()) return relay();
-        if (waiting_.size() < kMostWaiting) return wait_for_slot();
-        refuse_as_busy();
+        if (waiting_.size() < kMostWaiting && waiting_bytes_ + query_.size() <= kMostWaitingBytes) {
+            return wait_for_slot();
+        }
+        refuse_as_busy(query);
     }
 
 private:
@@ -59,12 +62,16 @@ private:
     // long, nor take more than this.
     static constexpr size_t kMostWaiting = 1000;
     static constexpr std::chrono::seconds kLongestWait{2};
+    // A thousand queries of the most a resolver puts in a datagram; a datagram may carry sixteen times more.
+    static constexpr size_t kMostWaitingBytes = kMostWaiting * 4096;
 
     // First come, first relayed. The event loop's thread alone relays.
     static inline std::list<UdpDnsRelay*> waiting_;
+    static inline size_t waiting_bytes_ = 0;
 
     void wait_for_slot() {
         place_in_line_ = waiting_.insert(waiting_.end(), this);
+        waiting_bytes_ += query_.size();
         turn_.emplace([this] { take_turn(); });
         turn_->add(kLongestWait);
     }
@@ -73,27 +80,31 @@ private:
     static void admit_next() {
         if (waiting_.empty() || !Slot::is_free()) return;
         UdpDnsRelay& next = *waiting_.front();
-        waiting_.pop_front();
-        next.place_in_line_.reset();
+        next.leave_line();
         next.slot_.emplace();
         next.turn_->activate(EV_TIMEOUT);
     }
 
     void take_turn() {
-        if (place_in_line_) waiting_.erase(*std::exchange(place_in_line_, std::nullopt));
-        slot_ ? relay() : refuse_as_busy();
+        if (place_in_line_) leave_line();
+        slot_ ? relay() : refuse_as_busy(*dns_message_parse(query_));
     }
 
-    void refuse_as_busy() {
+    void leave_line() {
+        waiting_.erase(*std::exchange(place_in_line_, std::nullopt));
+        waiting_bytes_ -= query_.size();
+    }
+
+    void refuse_as_busy(const DnsQuery& query) {
         log_about_peer(LOG_WARN, &session_, "Too many DNS queries under way; answering %s with a server failure",
-                       query_parsed_->name().c_str());
-        answer_with(*query_parsed_, kDnsServerFailure);
+                       name_.c_str());
+        answer_with(query, kDnsServerFailure);
     }
 
     void relay() {
         if (!slot_) slot_.emplace();
         const auto server = through_vpn_ ? std::nullopt : direct_name_server();
-        server ? relay_dns_query_direct(query_parsed_->name(), server->text()) : relay_through_service();
+        server ? relay_dns_query_direct(name_, server->text()) : relay_through_service();
     }
 
     bool is_unwanted_discovery(const DnsQuestion& question) const {
@@ -164,7 +175,9 @@ private:
     proxy_session& session_;
     const Socket& socket_;
     std::string query_;
-    std::optional<DnsQuery> query_parsed_;
+    // Only the name is kept while a query waits or is relayed: a datagram can hold thousands of questions, and a
+    // thousand such queries may wait at once.
+    std::string name_;
     bool through_vpn_ = false;
     std::optional<Slot> slot_;
     std::optional<std::list<UdpDnsRelay*>::iterator> place_in_line_;

@@ -138,3 +138,31 @@ def test_ten_thousand_queries_at_once_to_a_silent_name_server_are_bounded(world,
 
     server.silent = False
     assert ask_over_udp("good.example")
+
+
+def crowded_query(name, number):
+    """The largest datagram that is still a query: its name, then thousands of questions about the root."""
+    message = query(name, number)
+    others = (65_000 - len(message)) // 5
+    return message[:4] + (1 + others).to_bytes(2, "big") + message[6:] + b"\0\0\1\0\1" * others
+
+
+@pytest.mark.parametrize("drovel", ["native", "windows"], indirect=True)
+def test_the_largest_queries_to_a_silent_name_server_are_bounded_in_memory(world, drovel):
+    """As many as are relayed at once and as may wait: each takes its datagram and little more."""
+    server = NameServer(world, NAME_SERVER)
+    server.silent = True
+    drovel.start(dns_service(world, "direct"), options=("-v",))
+    resident_before = most_resident = drovel.resident_bytes()
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        for number in range(3000):
+            client.sendto(crowded_query(f"crowd{number}.example", number), ("127.0.0.1", DNS_PORT))
+            time.sleep(0.001)  # what the system's queue holds of them is a few dozen
+            if number % 50 == 0:
+                most_resident = max(most_resident, drovel.resident_bytes())
+    for _ in range(30):
+        most_resident = max(most_resident, drovel.resident_bytes())
+        time.sleep(0.1)
+    print(f"at most {(most_resident - resident_before) >> 20} MB more")
+    assert most_resident < resident_before + 100 * 2**20
+    drovel.wait_until_idle()
