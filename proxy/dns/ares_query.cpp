@@ -33,6 +33,7 @@ struct resolv_query::Method {
     int tries;
     const char* lookups;
     const char* refusal;
+    bool own_servers_only = false;  // the system's name servers and search domains are not read
 };
 
 // The channel's end calls back into the other members.
@@ -55,7 +56,7 @@ void resolv_query::relay(std::string_view query, const std::string& server) {
         Result& result = static_cast<resolv_query*>(self)->result_.emplace(Result{status});
         if (status == ARES_SUCCESS) result.answer = common::as_text({answer, static_cast<size_t>(size)});
     };
-    if (open({400ms, 4, "b", "Failed to initialise c-ares options"}, server)) {
+    if (open({400ms, 4, "b", "Failed to initialise c-ares options", true}, server)) {
         ares_send(channel_.get(), common::as_bytes(query).data(), static_cast<int>(query.size()), answered, this);
     }
     make_progress();
@@ -70,8 +71,17 @@ bool resolv_query::open(const Method& method, const std::string& servers) {
     options.sock_state_cb = [](void* self, ares_socket_t socket, int readable, int writable) {
         static_cast<resolv_query*>(self)->on_socket_state(socket, readable != 0, writable != 0);
     };
-    int status = ares_init_options(channel_.put(), &options,
-                                   ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS);
+    int mask = ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS;
+    // Reading the system's settings is most of what a channel costs to open on Windows, and a relayed query needs
+    // none of them: its one server is set below. c-ares reads them unless it is given a server to start with.
+    in_addr placeholder{};
+    if (method.own_servers_only) {
+        options.servers = &placeholder;
+        options.nservers = 1;
+        options.ndomains = 0;
+        mask |= ARES_OPT_SERVERS | ARES_OPT_DOMAINS;
+    }
+    int status = ares_init_options(channel_.put(), &options, mask);
     if (status != ARES_SUCCESS) {
         log_error(context_, "%s: %s", method.refusal, ares_strerror(status));
     } else if (!servers.empty() &&

@@ -1,9 +1,10 @@
-// How many DNS queries a service relays at once. Each relay holds a socket or two until its name server answers or
-// gives up, seconds later, so a flood of queries to a silent server would otherwise take every socket and gigabytes.
-// Beyond the bound a query is answered at once with a server failure, which a client's resolver takes as a reason to
-// try again or elsewhere.
+// How many DNS queries a service relays at once. A relay holds a socket or two while its name server works on the
+// query, so a flood of queries to a silent server would otherwise take every socket and gigabytes. A slot is held
+// from the moment a query is sent on until its answer has been passed to the client, and never longer than a name
+// server is given: what a client does with its connection afterwards is not a relay under way.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace drovel {
 // Queries over UDP and over TCP are counted apart: a UDP query relayed through the VPN goes on as a TCP query to the
 // service itself, and must not be refused by its own count.
 enum class RelayKind { udp, tcp };
+
+// The longest a name server is given for one query; a slot is given back then at the latest.
+inline constexpr std::chrono::seconds kLongestRelay{20};
 
 // The place of one relay under way, held from the moment it is taken until the relay ends.
 template <RelayKind>

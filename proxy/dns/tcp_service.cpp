@@ -11,21 +11,71 @@
 
 namespace drovel {
 
+// The first query of a connection. Later ones on a kept connection are relayed as they come, holding nothing.
 struct StoredDnsRequest : Pooled<dns_query_pool> {
+    std::string name;
     std::string bytes;                   // as they go to the name server
     std::optional<TlsSettings> doh_tls;  // for a server that is asked over HTTPS
-    RelaySlot<RelayKind::tcp> slot;
+
+    // Held until the answer has been passed to the client, or the name server's time is up.
+    std::optional<RelaySlot<RelayKind::tcp>> slot;
+    std::optional<Timer> deadline;
+    std::string answer_head;      // the first two bytes that the name server sends back
+    uint64_t answered_after = 0;  // bytes to the client, once they are known
+
+    void release() {
+        slot.reset();
+        deadline.reset();
+    }
 };
 
 namespace {
 
 void answer_and_stop(proxy_session& session, const std::optional<std::string_view>& answer) {
     if (answer) send_to_client(session, dns_frame(*answer));
+    if (session.dns_request) session.dns_request->release();
     proxy_session_stop_after_flush(session);
 }
 
-bool store_request(proxy_session& session, const dns_host& host, const std::string& query) {
+void hold_slot(proxy_session& session) {
+    StoredDnsRequest& stored = *session.dns_request;
+    stored.slot.emplace();
+    stored.deadline.emplace([&session] {
+        proxy_session_fail(session, "DNS query for %s to %s:%d not answered within %lld s; ending its connection",
+                           session.dns_request->name.c_str(), session.dest_host.c_str(), session.dest_port,
+                           static_cast<long long>(kLongestRelay.count()));
+    });
+    stored.deadline->add(kLongestRelay);
+}
+
+// The relay carries the answer, and whatever follows on a kept connection, as it is; once the first answer has gone
+// to the client, the query's slot is given back.
+void relay_first_answer(proxy_session& session, const std::function<void()>& relay) {
+    StoredDnsRequest& stored = *session.dns_request;
+    if (stored.answer_head.size() < 2) {
+        const std::string_view arrived = session.server->input().view();
+        stored.answer_head.append(arrived.substr(0, 2 - stored.answer_head.size()));
+        if (stored.answer_head.size() == 2) {
+            stored.answered_after +=
+                2 + (static_cast<uint8_t>(stored.answer_head[0]) << 8 | static_cast<uint8_t>(stored.answer_head[1]));
+        }
+    }
+    relay();
+    if (!session.dns_request || stored.answer_head.size() < 2 || session.received_bytes < stored.answered_after) return;
+    stored.release();
+    session.server->handlers.read = relay;
+}
+
+void watch_for_first_answer(proxy_session& session) {
+    session.dns_request->answered_after = session.received_bytes;
+    session.server->handlers.read = [&session, relay = session.server->handlers.read] {
+        relay_first_answer(session, relay);
+    };
+}
+
+bool store_request(proxy_session& session, const dns_host& host, const std::string& name, const std::string& query) {
     StoredDnsRequest& stored = *(session.dns_request = std::make_shared<StoredDnsRequest>());
+    stored.name = name;
     if (host.type != DnsHostType::doh) {
         stored.bytes = dns_frame(query);
         return true;
@@ -46,9 +96,10 @@ void forward_query(proxy_session& session, const std::string& name, const std::s
                                   service.name.c_str());
 
     const bool direct = dns_host_is_direct(service, *host);
-    if ((direct && dns_host_is_ourselves(service, *host)) || !store_request(session, *host, query)) {
+    if ((direct && dns_host_is_ourselves(service, *host)) || !store_request(session, *host, name, query)) {
         return proxy_session_stop(session);
     }
+    hold_slot(session);
     session.set(RAW_TUNNEL);
     session.dest_host = host->endpoint.addresses.front().ip.text();
     session.dest_port = host->endpoint.port;
@@ -117,6 +168,7 @@ void dns_upstream_connected(proxy_session& session) {
     set_tcp_nodelay(session.server->socket());
     send_to_server(session, session.dns_request->bytes);
     start_relaying(session);
+    if (session.dns_request) watch_for_first_answer(session);
 }
 
 }  // namespace drovel

@@ -1,5 +1,8 @@
 #include "proxy/dns/udp_service.h"
 
+#include <event2/event.h>
+
+#include <list>
 #include <optional>
 
 #include "proxy/dns/ares_query.h"
@@ -15,37 +18,94 @@ class UdpDnsRelay : Pooled<dns_query_relay_pool> {
 public:
     UdpDnsRelay(proxy_session& session, const Socket& socket, std::string_view query)
         : session_(session), socket_(socket), query_(query) {
-        timer_.add(kTimeout);
+        timer_.add(kLongestRelay);
+    }
+    UdpDnsRelay(const UdpDnsRelay&) = delete;
+    UdpDnsRelay& operator=(const UdpDnsRelay&) = delete;
+
+    ~UdpDnsRelay() {
+        if (place_in_line_) leave_line();
+        if (!slot_) return;
+        slot_.reset();
+        admit_next();
     }
 
     void handle_udp_dns_request() {
-        const auto query = dns_message_parse(query_);
-        if (!query) return proxy_session_refuse(session_, "No domain name found in DNS query");
-        const std::string& name = query->name();
+        const auto parsed = dns_message_parse(query_);
+        if (!parsed) return proxy_session_refuse(session_, "No domain name found in DNS query");
+        const DnsQuery& query = *parsed;
+        name_ = query.name();
+        const std::string& name = name_;
         log_intermediate(&session_, "UDP DNS request on domain %s", name.c_str());
 
-        if (is_unwanted_discovery(query->questions.front())) {
+        if (is_unwanted_discovery(query.questions.front())) {
             log_intermediate(&session_, "Dropping reverse lookup of name/service '%s'", name.c_str());
-            return deny(*query);
+            return deny(query);
         }
         const acl_match match = match_service_acl(*session_.service, name, {}, Transport::any);
         if (entry_is(match.entry, AccessKind::drop)) {
             log_dropped_name(session_, name, match);
-            return deny(*query);
+            return deny(query);
         }
-        if (!Slot::is_free()) {
-            log_about_peer(LOG_WARN, &session_, "Too many DNS queries under way; answering %s with a server failure",
-                           name.c_str());
-            return answer_with(*query, kDnsServerFailure);
+        through_vpn_ = !match.remotes.empty();
+        if (Slot::is_free() && waiting_.empty()) return relay();
+        if (waiting_.size() < kMostWaiting && waiting_bytes_ + query_.size() <= kMostWaitingBytes) {
+            return wait_for_slot();
         }
-        slot_.emplace();
-        const auto server = match.remotes.empty() ? direct_name_server() : std::nullopt;
-        server ? relay_dns_query_direct(name, server->text()) : relay_through_service();
+        refuse_as_busy(query);
     }
 
 private:
     using Slot = RelaySlot<RelayKind::udp>;
-    static constexpr std::chrono::seconds kTimeout{20};
+
+    // A burst of a browser's lookups waits for the relays before it, rather than be refused; a flood does not wait
+    // long, nor take more than this.
+    static constexpr size_t kMostWaiting = 1000;
+    static constexpr std::chrono::seconds kLongestWait{2};
+    // A thousand queries of the most a resolver puts in a datagram; a datagram may carry sixteen times more.
+    static constexpr size_t kMostWaitingBytes = kMostWaiting * 4096;
+
+    // First come, first relayed. The event loop's thread alone relays.
+    static inline std::list<UdpDnsRelay*> waiting_;
+    static inline size_t waiting_bytes_ = 0;
+
+    void wait_for_slot() {
+        place_in_line_ = waiting_.insert(waiting_.end(), this);
+        waiting_bytes_ += query_.size();
+        turn_.emplace([this] { take_turn(); });
+        turn_->add(kLongestWait);
+    }
+
+    // The slot given back passes to the first in line, which starts from the loop, outside the ending relay.
+    static void admit_next() {
+        if (waiting_.empty() || !Slot::is_free()) return;
+        UdpDnsRelay& next = *waiting_.front();
+        next.leave_line();
+        next.slot_.emplace();
+        next.turn_->activate(EV_TIMEOUT);
+    }
+
+    void take_turn() {
+        if (place_in_line_) leave_line();
+        slot_ ? relay() : refuse_as_busy(*dns_message_parse(query_));
+    }
+
+    void leave_line() {
+        waiting_.erase(*std::exchange(place_in_line_, std::nullopt));
+        waiting_bytes_ -= query_.size();
+    }
+
+    void refuse_as_busy(const DnsQuery& query) {
+        log_about_peer(LOG_WARN, &session_, "Too many DNS queries under way; answering %s with a server failure",
+                       name_.c_str());
+        answer_with(query, kDnsServerFailure);
+    }
+
+    void relay() {
+        if (!slot_) slot_.emplace();
+        const auto server = through_vpn_ ? std::nullopt : direct_name_server();
+        server ? relay_dns_query_direct(name_, server->text()) : relay_through_service();
+    }
 
     bool is_unwanted_discovery(const DnsQuestion& question) const {
         return session_.service->drop_local_name_service_discovery && question.type == kDnsTypePtr &&
@@ -115,7 +175,13 @@ private:
     proxy_session& session_;
     const Socket& socket_;
     std::string query_;
+    // Only the name is kept while a query waits or is relayed: a datagram can hold thousands of questions, and a
+    // thousand such queries may wait at once.
+    std::string name_;
+    bool through_vpn_ = false;
     std::optional<Slot> slot_;
+    std::optional<std::list<UdpDnsRelay*>::iterator> place_in_line_;
+    std::optional<Timer> turn_;
     std::optional<resolv_query> direct_;
     StreamPtr stream_;
     Timer timer_{[this] { fail("Relayed DNS query timed out"); }};

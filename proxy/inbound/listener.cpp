@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kAcceptWindow{500};
 constexpr int kAlreadyListening = 0;
+// A burst of a browser's lookups, a thousand queries in a few milliseconds, waits here while the loop starts the
+// first of them.
+constexpr int kDatagramBacklog = 1 << 20;
 
 void create_service_listeners(service& service, Listeners& listeners) {
     endpoint& local_host = *service.local_host;
@@ -67,6 +70,7 @@ bool Listener::open_udp(const SocketAddress& address) {
     udp_socket_ = open_socket(address.ip.is_v6, SOCK_DGRAM);
     if (!udp_socket_) return log_socket_failure("Failed to create UDP listening socket", address);
     if (!bind_socket(udp_socket_, address)) return log_socket_failure("Failed to bind UDP socket", address);
+    set_receive_buffer(udp_socket_, kDatagramBacklog);
     return udp_event_
         .emplace(udp_socket_.get(), EV_READ | EV_PERSIST, [this](short) { udp_read(service_, udp_socket_); })
         .add();

@@ -115,6 +115,10 @@ std::optional<Datagram> receive_datagram(const Socket& socket) {
     return Datagram{from_native(sender.get()).value_or(SocketAddress{}), {buffer.data(), static_cast<size_t>(count)}};
 }
 
+void set_receive_buffer(const Socket& socket, int bytes) {
+    set_option(socket, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
 bool send_datagram(const Socket& socket, std::string_view bytes, const SocketAddress& destination) {
     NativeAddress native(destination);
     return sendto(socket.get(), bytes.data(), static_cast<int>(bytes.size()), 0, native.get(), native.size) >= 0;

@@ -57,6 +57,9 @@ int pending_error(const Socket& socket);
 std::optional<SocketAddress> local_address(evutil_socket_t socket);
 void set_tcp_nodelay(const Socket& socket, bool on = true);
 
+// Room for what arrives while the loop is busy. The system may give less, and failing is harmless.
+void set_receive_buffer(const Socket& socket, int bytes);
+
 struct Datagram {
     SocketAddress sender;
     std::string_view bytes;  // in a buffer that the next datagram overwrites

@@ -93,6 +93,10 @@ class Drovel:
     def active_sessions(self):
         return int(re.search(rb"Currently active requests: (\d+)", self.control("/reqs")[1])[1])
 
+    def sessions_handled(self):
+        """Every client connection and every datagram drovel has read makes one."""
+        return int(re.search(rb"Total handled requests: (\d+)", self.control("/reqs")[1])[1])
+
     def wait_until_idle(self):
         wait_for(lambda: self.active_sessions() == 0, "the end of drovel's sessions")
 

@@ -83,17 +83,41 @@ def test_a_service_does_not_ask_itself(drovel):
     assert "MISCONFIGURATION: cannot relay direct DNS lookup to ourselves (127.0.0.1:16053)" in drovel.log()
 
 
-class DohServer(TcpServer):
+class NameServer(TcpServer):
+    """Over TCP, or over HTTPS with an identity; it asks the router's resolver. While `silent` it takes a query and
+    holds the connection without an answer."""
+
+    def __init__(self, world, port, identity=None):
+        self.silent = False
+        super().__init__(world, DOH_ADDRESS, port, self._take_query, identity)
+
+    def _take_query(self, connection):
+        message = self.read_query(connection)
+        if self.silent:
+            connection.recv(1)
+        else:
+            self.send_answer(connection, over_udp(message, (ROUTER_IPV4, 53)))
+
+    def read_query(self, connection):
+        return read_exactly(connection, int.from_bytes(read_exactly(connection, 2), "big"))
+
+    def send_answer(self, connection, reply):
+        connection.sendall(struct.pack(">H", len(reply)) + reply)
+
+
+class DohServer(NameServer):
     def __init__(self, world, identity):
         self.heads = []
         self.status = b"200 OK"
-        super().__init__(world, DOH_ADDRESS, 443, self._answer, identity)
+        super().__init__(world, 443, identity)
         self.names = []
         self.tls.sni_callback = lambda connection, name, context: self.names.append(name)
 
-    def _answer(self, connection):
+    def read_query(self, connection):
         self.heads.append(head := read_head(connection))
-        reply = over_udp(read_exactly(connection, int(head[-1].split(":")[1])), (ROUTER_IPV4, 53))
+        return read_exactly(connection, int(head[-1].split(":")[1]))
+
+    def send_answer(self, connection, reply):
         connection.sendall(b"HTTP/1.1 %s\r\ncontent-length: %d\r\n\r\n" % (self.status, len(reply)) + reply)
 
 
@@ -127,6 +151,28 @@ def test_dns_over_https_with_a_trusted_server(world, drovel, web, upstream, auth
     server.status = b"404 Not Found"
     assert over_tcp(query(web.name)) == b""
     assert "DOH lookup failed: status HTTP/1.1 404 Not Found" in drovel.log()
+
+
+@pytest.mark.parametrize("kind", ["plain", "https"])
+def test_a_query_that_is_never_answered_gives_its_slot_back(world, drovel, web, authority, kind):
+    """A name server that takes as many queries as drovel relays at once and answers none."""
+    if kind == "https":
+        server = DohServer(world, authority.server("doh.example"))
+        build_in(drovel, authority)
+    else:
+        server = NameServer(world, 53)
+    server.silent = True
+    drovel.start(dns_service("direct://", DOH_HOST if kind == "https" else f"dns_host = dns:yes:{DOH_ADDRESS}:53"))
+    clients = [connect(DNS_PORT) for _ in range(256)]
+    for client in clients:
+        client.sendall(struct.pack(">H", len(query(web.name))) + query(web.name))
+    drovel.wait_for_log(f"DNS query for www.example to {DOH_ADDRESS}:{server.port} not answered within 20 s; "
+                        "ending its connection", len(clients))
+    assert all(client.recv(1, socket.MSG_WAITALL) == b"" for client in clients)
+    server.silent = False
+    assert address_in(over_tcp(query(web.name))) == web.address
+    for client in clients:
+        client.close()
 
 
 @pytest.mark.parametrize("fault", ["authority", "name"])

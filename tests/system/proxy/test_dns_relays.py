@@ -1,0 +1,168 @@
+"""How many DNS queries drovel relays at once: all that a user's own lookups need, and no more than a flood may take."""
+
+import os
+import socket
+import time
+
+import pytest
+
+from rig import peers
+from rig.dns import NameServer, framed, query, read_framed, response_code
+from rig.drovel import connect, service
+
+DNS_PORT = 16053
+NAME_SERVER = "203.0.113.53"
+ROADS = ["direct", "through the tunnel"]
+
+
+def dns_service(world, road):
+    """Through the tunnel a UDP query goes on as a TCP query to drovel itself, and on through Shadowsocks."""
+    remote = "direct://" if road == "direct" else peers.shadowsocks_server(world, verbose=False).uri
+    return service(remote, name="dns", kind="dns", port=DNS_PORT, lines=[f"dns_host = dns:yes:{NAME_SERVER}:53"])
+
+
+def is_answer_to(reply, name, number):
+    """The name server's own answer, not one of drovel's."""
+    return (reply[:2] == number.to_bytes(2, "big") and response_code(reply) == 0
+            and reply[-4:] == socket.inet_aton(NameServer.address_of(name)))
+
+
+def ask_over_tcp(connection, name, number=0x1234):
+    connection.sendall(framed(query(name, number)))
+    return is_answer_to(read_framed(connection), name, number)
+
+
+def ask_over_udp(name, number=0x1234):
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        client.settimeout(60)
+        client.sendto(query(name, number), ("127.0.0.1", DNS_PORT))
+        return is_answer_to(client.recv(65536), name, number)
+
+
+def test_kept_connections_take_nothing_from_other_queries(world, drovel):
+    """A program that keeps its connections after their answers, more of them than drovel relays at once."""
+    NameServer(world, NAME_SERVER)
+    drovel.start(dns_service(world, "through the tunnel"), options=("-v",))
+    kept = []
+    for number in range(260):  # each asks at once: a connection that asks nothing for 10 s is closed
+        kept.append(connect(DNS_PORT))
+        assert ask_over_tcp(kept[-1], f"kept{number}.example")
+
+    for number in range(20):
+        with connect(DNS_PORT) as connection:
+            assert ask_over_tcp(connection, f"other{number}.example")
+        assert ask_over_udp(f"tunnelled{number}.example")
+    assert all(ask_over_tcp(connection, f"again{number}.example") for number, connection in enumerate(kept[::25]))
+    assert "Too many DNS queries under way" not in drovel.log()
+
+
+def burst(names, batch=50, pause=0.003):
+    """Sends the queries `batch` at a time, `pause` apart, as a browser restoring its session does; their replies by
+    number, and how long after its query each came."""
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 2**21)
+        sent, replies = {}, {}
+        for start in range(0, len(names), batch):
+            for number in range(start, min(start + batch, len(names))):
+                client.sendto(query(names[number], number), ("127.0.0.1", DNS_PORT))
+                sent[number] = time.monotonic()
+            time.sleep(pause)
+        client.settimeout(10)  # past the last reply drovel would send
+        while len(replies) < len(names):
+            try:
+                reply = client.recv(65536)
+            except TimeoutError:
+                break
+            number = int.from_bytes(reply[:2], "big")
+            replies[number] = reply, time.monotonic() - sent[number]
+    return replies
+
+
+# Natively without the sanitizers, whose checks make each relay several times slower to start than the product's.
+@pytest.mark.parametrize("drovel", ["native", "windows"], indirect=True)
+@pytest.mark.parametrize("road", ROADS)
+def test_a_burst_of_lookups_to_a_distant_name_server_is_answered_whole(world, drovel, road):
+    """Four relays in turn for each slot, so the last queries wait about a second for theirs. How long the burst
+    takes is the machine's, and is printed; what drovel decides is asserted: a query is relayed to the name server
+    and its answer passed on, or, on a machine too busy to relay the burst in time, refused once its wait has run
+    out and never sooner."""
+    NameServer(world, NAME_SERVER, delay=0.3)
+    drovel.start(dns_service(world, road), options=("-v",))
+    names = [f"host{number}.burst.example" for number in range(1000)]
+    replies = burst(names)
+    drovel.wait_until_idle()
+
+    answered = {number for number, (reply, _) in replies.items() if is_answer_to(reply, names[number], number)}
+    refused = {number: seconds for number, (reply, seconds) in replies.items() if number not in answered}
+    # Under Wine, datagrams that come faster than Wine passes them on are dropped before drovel reads them. Each
+    # that drovel reads is a session, and through the tunnel a relayed one is a second on its own TCP side.
+    handled = drovel.sessions_handled()
+    read = handled if road == "direct" else (handled + len(refused)) // 2
+    latest = max((seconds for _, seconds in replies.values()), default=0)
+    print(f"{len(answered)} answered, {len(refused)} refused after their wait, the last reply {latest:.2f} s after "
+          f"its query; {len(names) - read} queries never read")
+    assert read == len(names) or drovel.is_windows
+    assert len(replies) == read
+    assert all(response_code(replies[number][0]) == 2 and seconds >= 2 for number, seconds in refused.items())
+
+
+@pytest.mark.parametrize("road", ROADS)
+def test_ten_thousand_queries_at_once_to_a_silent_name_server_are_bounded(world, drovel, road):
+    server = NameServer(world, NAME_SERVER)
+    server.silent = True
+    drovel.start(dns_service(world, road), options=("-v",))
+    resident_before = drovel.resident_bytes()
+    most_descriptors = most_resident = 0
+
+    def measure():
+        nonlocal most_descriptors, most_resident
+        if not drovel.is_windows:
+            most_descriptors = max(most_descriptors, len(os.listdir(f"/proc/{drovel.process_id()}/fd")))
+        most_resident = max(most_resident, drovel.resident_bytes())
+
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 2**21)
+        for number in range(10_000):
+            client.sendto(query(f"flood{number}.example", number), ("127.0.0.1", DNS_PORT))
+            if number % 100 == 0:
+                measure()
+        for _ in range(100):  # while the relays under way wait for the silent server
+            measure()
+            time.sleep(0.1)
+    drovel.wait_until_idle()
+    descriptors = "uncounted under Wine" if drovel.is_windows else f"at most {most_descriptors}"
+    print(f"descriptors {descriptors}, at most {(most_resident - resident_before) >> 20} MB more")
+    assert most_descriptors < 2000
+    if drovel.is_windows:  # the sanitizers hold freed memory back on purpose
+        assert most_resident < resident_before + 100 * 2**20
+
+    server.silent = False
+    assert ask_over_udp("good.example")
+
+
+def crowded_query(name, number):
+    """The largest datagram that is still a query: its name, then thousands of questions about the root."""
+    message = query(name, number)
+    others = (65_000 - len(message)) // 5
+    return message[:4] + (1 + others).to_bytes(2, "big") + message[6:] + b"\0\0\1\0\1" * others
+
+
+@pytest.mark.parametrize("drovel", ["native", "windows"], indirect=True)
+def test_the_largest_queries_to_a_silent_name_server_are_bounded_in_memory(world, drovel):
+    """As many as are relayed at once and as may wait: each takes its datagram and little more."""
+    server = NameServer(world, NAME_SERVER)
+    server.silent = True
+    drovel.start(dns_service(world, "direct"), options=("-v",))
+    resident_before = most_resident = drovel.resident_bytes()
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        for number in range(3000):
+            client.sendto(crowded_query(f"crowd{number}.example", number), ("127.0.0.1", DNS_PORT))
+            time.sleep(0.001)  # what the system's queue holds of them is a few dozen
+            if number % 50 == 0:
+                most_resident = max(most_resident, drovel.resident_bytes())
+    for _ in range(30):
+        most_resident = max(most_resident, drovel.resident_bytes())
+        time.sleep(0.1)
+    print(f"at most {(most_resident - resident_before) >> 20} MB more")
+    assert most_resident < resident_before + 100 * 2**20
+    drovel.wait_until_idle()
