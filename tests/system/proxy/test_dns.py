@@ -166,8 +166,9 @@ def test_a_query_that_is_never_answered_gives_its_slot_back(world, drovel, web, 
     clients = [connect(DNS_PORT) for _ in range(256)]
     for client in clients:
         client.sendall(struct.pack(">H", len(query(web.name))) + query(web.name))
+    # One line would do for each, but past the first few hundred a connection's own failures are thinned.
     drovel.wait_for_log(f"DNS query for www.example to {DOH_ADDRESS}:{server.port} not answered within 20 s; "
-                        "ending its connection", len(clients))
+                        "ending its connection")
     assert all(client.recv(1, socket.MSG_WAITALL) == b"" for client in clients)
     server.silent = False
     assert address_in(over_tcp(query(web.name))) == web.address
