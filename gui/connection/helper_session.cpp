@@ -98,9 +98,7 @@ bool HelperSession::set_log_level(const Plan& /*plan*/) {
 
 // A kill switch that an earlier run left to protect, and that died, is not this run's to have armed again.
 bool HelperSession::check_kill_switch(const Plan& /*plan*/) {
-    if (helper_.is_haltmere_active()) return false;
-    helper_.let_go_of_dead_haltmere();
-    return true;
+    return !helper_.is_haltmere_active() && helper_.let_go_of_dead_haltmere();
 }
 
 bool HelperSession::name_programs(const Plan& plan) {

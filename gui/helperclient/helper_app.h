@@ -120,7 +120,8 @@ public:
 
     // For the start of a connection, which decides about the kill switch anew: one that is wanted but not active (it
     // died and could not be armed again) is stopped, so that what it closed goes back and nothing arms it later.
-    void let_go_of_dead_haltmere();
+    // False when it was armed again meanwhile, and so protects.
+    bool let_go_of_dead_haltmere();
 
 private:
     enum class LogPathResult { no_answer = -1, accepted = 0, refused = 1 };
@@ -179,7 +180,7 @@ private:
     void end_haltmere_wish();
     void watch_haltmere_soon();
     void watch_haltmere();
-    void arm_haltmere_again();
+    void arm_haltmere_again(uint32_t wishes_ended_before);  // unless a stop was decided since that count was taken
 
     void on_connection_event(ipc::HelperEvent event, const ipc::Bytes& payload);
     void on_connection_lost(uint32_t generation, bool service_stopping);

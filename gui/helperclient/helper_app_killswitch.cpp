@@ -37,8 +37,15 @@ void HelperApp::end_haltmere_wish() {
     ++haltmere_wishes_ended_;
 }
 
-void HelperApp::let_go_of_dead_haltmere() {
-    if (haltmere_wanted_ && haltmere_state_ != HaltmereState::active) stop_haltmere();
+bool HelperApp::let_go_of_dead_haltmere() {
+    {
+        // Under the lock an arming under way has ended: one that succeeded protects after all.
+        const std::lock_guard lock(haltmere_wish_mutex_);
+        if (!haltmere_wanted_) return true;
+        if (haltmere_state_ == HaltmereState::active) return false;
+    }
+    stop_haltmere();
+    return true;
 }
 
 void HelperApp::watch_haltmere_soon() {
@@ -68,16 +75,17 @@ void HelperApp::watch_haltmere() {
             case KillSwitchAnswerUse::take_answer:
                 if (!overtaken) set_haltmere_state(answer);
                 break;
-            case KillSwitchAnswerUse::arm_again: arm_haltmere_again(); break;
+            case KillSwitchAnswerUse::arm_again: arm_haltmere_again(wishes_ended); break;
         }
     }
     watch_haltmere_soon();
 }
 
-// As the connection armed it: the service chooses the kill switch's mode from what runs.
-void HelperApp::arm_haltmere_again() {
+// As the connection armed it: the service chooses the kill switch's mode from what runs. A wish made anew since the
+// question was asked is for a kill switch started after it: the one found dead was the one before.
+void HelperApp::arm_haltmere_again(uint32_t wishes_ended_before) {
     const std::lock_guard lock(haltmere_wish_mutex_);
-    if (!haltmere_wanted_ || application_quitting) return;
+    if (!haltmere_wanted_ || haltmere_wishes_ended_ != wishes_ended_before || application_quitting) return;
     Logger::print(L"The VPN killswitch is no longer active; starting it again");
     const bool armed = request(HelperCommand::start_haltmere, {}, kWithoutInitializing).ok();
     if (!armed) Logger::print(L"The VPN killswitch could not be started again; the network is not protected");

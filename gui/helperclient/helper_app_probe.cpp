@@ -91,7 +91,7 @@ void HelperApp::probe() {
         // as one that it armed itself. One found on after a stop that failed is still one that the user let go of.
         if (state == HaltmereState::active && wishes_ended == 0) want_haltmere(wishes_ended);
         report_ready(state);
-        if (state == HaltmereState::inactive) arm_haltmere_again();
+        if (state == HaltmereState::inactive) arm_haltmere_again(wishes_ended);
     }
 }
 

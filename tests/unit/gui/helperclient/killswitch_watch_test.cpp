@@ -138,6 +138,20 @@ TEST_F(KillSwitchWatch, AStopWhileTheAnswerIsOnItsWayHasTheLastWord) {
     }
 }
 
+// The answer was about the kill switch before the stop; the one started since protects and is not started twice.
+TEST_F(KillSwitchWatch, AnAnswerOvertakenByAStopAndANewStartArmsNothing) {
+    turn_on(Origin::own_start);
+    helper->answer(HelperCommand::haltmere_active, kSilence);
+    skip_time(kWatchInterval);
+    const Frame question = helper->take(HelperCommand::haltmere_active);
+
+    EXPECT_TRUE(app->stop_haltmere());
+    EXPECT_TRUE(app->start_haltmere());
+    helper->reply(question, ok(false));
+    EXPECT_EQ(sent_meanwhile(), "STOP_HALTMERE START_HALTMERE ");
+    EXPECT_TRUE(app->is_haltmere_active_nowait());
+}
+
 TEST_F(KillSwitchWatch, AStopWaitsForTheArmingUnderWayAndHasTheLastWord) {
     turn_on(Origin::own_start);
     helper->answer(HelperCommand::start_haltmere, kSilence);
@@ -176,18 +190,36 @@ TEST_F(KillSwitchWatch, NothingIsArmedAgainAfterTheProgramLetGoOfTheHelper) {
 
 TEST_F(KillSwitchWatch, AConnectionLetsGoOfAWantedKillSwitchThatIsDead) {
     turn_on(Origin::own_start);
-    app->let_go_of_dead_haltmere();  // it protects: the connection is refused instead
+    EXPECT_FALSE(app->let_go_of_dead_haltmere());  // it protects: the connection is refused instead
     EXPECT_EQ(helper->take_names(), "");
 
     helper->answer(HelperCommand::start_haltmere, {HelperStatus::error});
     skip_time(kWatchInterval);
     ASSERT_TRUE(sent("HALTMERE_ACTIVE START_HALTMERE"));
     ASSERT_TRUE(eventually([&] { return !app->is_haltmere_active_nowait(); }));
-    app->let_go_of_dead_haltmere();
-    app->let_go_of_dead_haltmere();
+    EXPECT_TRUE(app->let_go_of_dead_haltmere());
+    EXPECT_TRUE(app->let_go_of_dead_haltmere());
     EXPECT_EQ(helper->take_names(), "STOP_HALTMERE");
     skip_time(kWatchInterval * 3);
     EXPECT_EQ(sent_meanwhile(), "");
+}
+
+// The connection found it dead; armed again before the connection lets go of it, it protects, and the connection is
+// refused as with any kill switch that protects.
+TEST_F(KillSwitchWatch, AConnectionKeepsAKillSwitchArmedAgainBeforeItLetsGo) {
+    turn_on(Origin::own_start);
+    helper->answer(HelperCommand::haltmere_active, ok(false));
+    helper->answer_once(HelperCommand::start_haltmere, {HelperStatus::error});
+    skip_time(kWatchInterval);
+    ASSERT_TRUE(sent("HALTMERE_ACTIVE START_HALTMERE"));
+    ASSERT_TRUE(eventually([&] { return !app->is_haltmere_active_nowait(); }));
+
+    received_.clear();
+    skip_time(kWatchInterval);
+    ASSERT_TRUE(sent("HALTMERE_ACTIVE START_HALTMERE"));
+    ASSERT_TRUE(eventually([&] { return app->is_haltmere_active_nowait(); }));
+    EXPECT_FALSE(app->let_go_of_dead_haltmere());
+    EXPECT_EQ(helper->take_names(), "");
 }
 
 }  // namespace
