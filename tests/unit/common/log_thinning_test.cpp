@@ -55,40 +55,34 @@ TEST(LineThinning, TellsTheFirstFewThenOneASecondWithTheCountLeftOut) {
     for (const Case& test : cases) EXPECT_EQ(admitted_at(test.times), test.wanted) << test.name;
 }
 
-// Whatever the pace, a minute holds no more than the few and one a second, and no fewer unless fewer came.
-TEST(LineThinning, NoPaceWritesMoreThanOneASecond) {
-    constexpr auto kSpan = 60s;
-    constexpr uint64_t kMost = LineThinning::kLinesInFull + kSpan / LineThinning::kSpacing;
-    for (const auto pace : {1ms, 37ms, 250ms, 999ms, 1001ms}) {
-        LineThinning thinning;
+// Whatever the pace, a span holds no more than the lines in full and one each spacing, and no fewer unless fewer came.
+template <class Make>
+void expect_bounded_at_every_pace(Make make, uint64_t in_full, LineThinning::Clock::duration spacing,
+                                  LineThinning::Clock::duration span,
+                                  std::initializer_list<LineThinning::Clock::duration> paces) {
+    const uint64_t most = in_full + static_cast<uint64_t>(span / spacing);
+    for (const auto pace : paces) {
+        LineThinning thinning = make();
         uint64_t told = 0;
-        for (auto time = LineThinning::Clock::duration(); time < kSpan; time += pace) {
+        for (auto time = LineThinning::Clock::duration(); time < span; time += pace) {
             if (thinning.admit(kStart + time)) ++told;
         }
-        const auto lines = static_cast<uint64_t>((kSpan + pace - 1ms) / pace);
-        EXPECT_LE(told, kMost) << pace.count();
-        EXPECT_GE(told, std::min(lines, kMost - 1)) << pace.count();
+        const auto lines = static_cast<uint64_t>((span + pace - 1ms) / pace);
+        EXPECT_LE(told, most) << pace.count();
+        EXPECT_GE(told, std::min(lines, most - 1)) << pace.count();
     }
+}
+
+TEST(LineThinning, NoPaceWritesMoreThanOneASecond) {
+    expect_bounded_at_every_pace([] { return LineThinning(); }, LineThinning::kLinesInFull, LineThinning::kSpacing, 60s,
+                                 {1ms, 37ms, 250ms, 999ms, 1001ms});
 }
 
 }  // namespace
 
 // A budget of its own figures: so many in full, then one each spacing, whatever the pace.
 TEST(LineThinning, KeepsFiguresOfItsOwn) {
-    constexpr uint64_t kInFull = 200;
-    constexpr auto kSpacing = 50ms;
-    constexpr auto kSpan = 20s;
-    constexpr uint64_t kMost = kInFull + kSpan / kSpacing;
-    for (const auto pace : {1ms, 49ms, 51ms}) {
-        LineThinning thinning(kInFull, kSpacing);
-        uint64_t told = 0;
-        for (auto time = LineThinning::Clock::duration(); time < kSpan; time += pace) {
-            if (thinning.admit(kStart + time)) ++told;
-        }
-        const auto lines = static_cast<uint64_t>((kSpan + pace - 1ms) / pace);
-        EXPECT_LE(told, kMost) << pace.count();
-        EXPECT_GE(told, std::min(lines, kMost - 1)) << pace.count();
-    }
+    expect_bounded_at_every_pace([] { return LineThinning(200, 50ms); }, 200, 50ms, 20s, {1ms, 49ms, 51ms});
     LineThinning thinning(2, 50ms);
     EXPECT_EQ(thinning.admit(kStart), 0U);
     EXPECT_EQ(thinning.admit(kStart), 0U);
