@@ -7,6 +7,8 @@ import socket
 import struct
 import threading
 
+CLOSING = 10  # seconds for the server's thread to end its connections
+
 
 def query(name, number=0x1234):
     """A query for the address of `name`, with the id `number`."""
@@ -52,14 +54,16 @@ class NameServer:
         self.address, self.delay = address, delay
         self.silent = False
         self.queries = 0
-        self._held = []
+        self._writers = set()  # every connection's, so that close() ends them all
         world.internet.add_address(address)
         with world.internet.entered():
             self._datagrams = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             self._datagrams.bind((address, 53))
             self._listener = socket.create_server((address, 53), backlog=4096)
         self._loop = asyncio.new_event_loop()
-        threading.Thread(target=self._run, daemon=True).start()
+        self._stopping = asyncio.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
         world.keep(contextlib.closing(self))
 
     @staticmethod
@@ -67,12 +71,12 @@ class NameServer:
         return socket.inet_ntoa(hashlib.sha256(name.encode()).digest()[:4])
 
     def close(self):
-        def stop():
-            for task in asyncio.all_tasks(self._loop):
-                task.cancel()
-            self._loop.stop()
-
-        self._loop.call_soon_threadsafe(stop)
+        """Ends the server with every connection it took, and lets go of their sockets: a test of many connections
+        would otherwise leave them to the tests that its worker runs next."""
+        self._loop.call_soon_threadsafe(self._stopping.set)
+        self._thread.join(CLOSING)
+        self._datagrams.close()
+        self._listener.close()
 
     def _reply_to(self, message):
         self.queries += 1
@@ -80,8 +84,10 @@ class NameServer:
 
     def _run(self):
         asyncio.set_event_loop(self._loop)
-        with contextlib.suppress(RuntimeError):  # stopped by close()
+        try:
             self._loop.run_until_complete(self._serve())
+        finally:
+            self._loop.close()
 
     async def _serve(self):
         server = self
@@ -94,18 +100,28 @@ class NameServer:
                 if (reply := server._reply_to(data)) is not None:
                     server._loop.call_later(server.delay, self.transport.sendto, reply, sender)
 
-        await self._loop.create_datagram_endpoint(Datagrams, sock=self._datagrams)
-        async with await asyncio.start_server(self._serve_connection, sock=self._listener):
-            await asyncio.Event().wait()
+        datagrams, _ = await self._loop.create_datagram_endpoint(Datagrams, sock=self._datagrams)
+        listening = await asyncio.start_server(self._serve_connection, sock=self._listener)
+        await self._stopping.wait()
+        listening.close()
+        datagrams.close()
+        for writer in self._writers:
+            writer.transport.abort()
+        others = [task for task in asyncio.all_tasks() if task is not asyncio.current_task()]
+        for task in others:
+            task.cancel()
+        await asyncio.gather(*others, return_exceptions=True)
+        await asyncio.sleep(0)  # for the transports' last callbacks, which close their sockets
 
     async def _serve_connection(self, reader, writer):
+        self._writers.add(writer)
         with contextlib.suppress(OSError, asyncio.IncompleteReadError):
             while True:
                 (length,) = struct.unpack(">H", await reader.readexactly(2))
                 if (reply := self._reply_to(await reader.readexactly(length))) is not None:
                     self._loop.call_later(self.delay, writer.write, framed(reply))
         if self.silent:
-            self._held.append(writer)  # to the end of the test
-            return
+            return  # held to the end of the test
         await asyncio.sleep(self.delay)  # for the answers still due
+        self._writers.discard(writer)
         writer.close()
