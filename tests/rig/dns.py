@@ -10,10 +10,10 @@ import threading
 CLOSING = 10  # seconds for the server's thread to end its connections
 
 
-def query(name, number=0x1234):
-    """A query for the address of `name`, with the id `number`."""
+def query(name, number=0x1234, kind=1):
+    """A query for the address of `name` (or for its record of type `kind`), with the id `number`."""
     labels = b"".join(bytes([len(label)]) + label.encode() for label in name.split("."))
-    return struct.pack(">6H", number, 0x0100, 1, 0, 0, 0) + labels + struct.pack(">BHH", 0, 1, 1)
+    return struct.pack(">6H", number, 0x0100, 1, 0, 0, 0) + labels + struct.pack(">BHH", 0, kind, 1)
 
 
 def framed(message):

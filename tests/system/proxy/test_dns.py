@@ -7,6 +7,7 @@ import struct
 import pytest
 
 from rig import peers
+from rig.dns import query
 from rig.drovel import block, connect, exchange, fetch, service
 from rig.servers import TcpServer, read_exactly, read_head
 from rig.world import CLIENT_IPV4, ROUTER_IPV4
@@ -16,11 +17,6 @@ DOH_ADDRESS = "203.0.113.53"
 DOH_HOST = f"dns_host = doh:https://doh.example/dns-query:no:{DOH_ADDRESS}:443"
 PLAIN_HOST = f"dns_host = dns:yes:{ROUTER_IPV4}:53"
 PTR = 12
-
-
-def query(name, kind=1):
-    labels = b"".join(bytes([len(label)]) + label.encode() for label in name.split("."))
-    return struct.pack(">6H", 0x1234, 0x0100, 1, 0, 0, 0) + labels + struct.pack(">BHH", 0, kind, 1)
 
 
 def over_udp(message, server=("127.0.0.1", DNS_PORT)):
@@ -65,7 +61,7 @@ def test_unwanted_queries_never_leave_the_computer(world, drovel, web):
     drovel.start(block("acl_table", "acl", "d:ads.example"),
                  dns_service("direct://", "dns_host = system:yes", "acl = acl",
                              "drop_local_name_service_discovery = yes", host="any"))
-    blocked, local = query("a.ads.example"), query("1.0.16.172.in-addr.arpa", PTR)
+    blocked, local = query("a.ads.example"), query("1.0.16.172.in-addr.arpa", kind=PTR)
     assert over_udp(blocked) == over_tcp(blocked) == over_tcp(blocked + bytes(3000)) == denial_of(blocked)
     assert over_udp(local) == denial_of(local)
     assert over_tcp(denial_of(blocked)) == b""
@@ -73,7 +69,7 @@ def test_unwanted_queries_never_leave_the_computer(world, drovel, web):
         stranger.sendto(query("stranger.example"), (CLIENT_IPV4, DNS_PORT))
     drovel.wait_for_log(f"External connection from {ROUTER_IPV4} blocked")
 
-    over_udp(query("8.8.8.8.in-addr.arpa", PTR))
+    over_udp(query("8.8.8.8.in-addr.arpa", kind=PTR))
     assert re.findall(r"query\[\w+\] (\S+)", world.names_asked()) == ["8.8.8.8.in-addr.arpa"]
 
 

@@ -13,6 +13,7 @@ from pathlib import Path
 
 import pytest
 
+from rig.dns import answer, framed, query
 from rig.drovel import (CONTROL_PORT, Association, Drovel, ask_control, connect, fetch, read_reply, read_until_closed,
                         service, socks_address)
 from rig.servers import TcpServer, UdpServer, read_exactly
@@ -30,24 +31,8 @@ def dns_service(host):
     return service(name="dns", kind="dns", port=DNS_PORT, lines=[f"dns_host = dns:yes:{host}:53"])
 
 
-def query(name):
-    labels = b"".join(bytes([len(label)]) + label.encode() for label in name.split("."))
-    return struct.pack(">6H", 0x1234, 0x0100, 1, 0, 0, 0) + labels + struct.pack(">BHH", 0, 1, 1)
-
-
-def framed(message):
-    return struct.pack(">H", len(message)) + message
-
-
 def malformed_query():
     return struct.pack(">6H", 0x1234, 0x0100, 1, 0, 0, 0) + b"\5trunc"
-
-
-def answer(message, address):
-    """`message` answered with one address."""
-    question = message[12:]
-    return (message[:2] + struct.pack(">5H", 0x8180, 1, 1, 0, 0) + question
-            + struct.pack(">3HIH", 0xC00C, 1, 1, 60, 4) + socket.inet_aton(address))
 
 
 def lines_of(drovel):
