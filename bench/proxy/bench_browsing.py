@@ -20,9 +20,13 @@ REQUESTS = 10
 ANSWER = 17_000
 UPLOAD = 3_000
 IMAGES = 60
-# A load's time is mostly the browser's own work, which a busy machine stretches by a tenth or more either way: 75
+# A load's time is mostly the browser's own work, which a busy machine stretches by a tenth or more either way: 78
 # ratios put their median within a few hundredths.
-ROUNDS_OF_LOADS = 75
+ROUNDS_OF_LOADS = 78
+# The order of the roads in six rounds after one another: each road comes in each place twice, and follows each other
+# road three times, across the rounds' ends too, so that what a load leaves behind (a proxy's connections closing, a
+# context being let go) falls on every road alike.
+ORDERS = ((0, 1, 2), (0, 2, 1), (2, 1, 0), (1, 0, 2), (1, 2, 0), (2, 0, 1))
 BUILD_PORTS = {"native": 16005, "windows": 16105}
 UPSTREAMS = {"": 0, "through Shadowsocks": 1, "through an HTTPS upstream": 2}
 
@@ -190,10 +194,10 @@ def bench_kept_alive_requests_on_each_road(world, case):
 
 @pytest.mark.parametrize("build", BUILD_PORTS)
 def bench_a_page_of_many_images_in_chromium(world, build):
-    """Every road loads the page once a round, each first in turn, and each load through drovel is set against the
-    load without a proxy of its round: what the machine does meanwhile slows both alike. The verdict is the median of
-    those ratios. Each load has a new context of one browser, so that no road keeps a browser of its own: on a busy
-    machine, one of three browsers took half as long again as the others throughout a run."""
+    """Every road loads the page once a round, in the orders of `ORDERS` by turns, and each load through drovel is set
+    against the load without a proxy of its round: what the machine does meanwhile slows both alike. The verdict is the
+    median of those ratios. Each load has a new context of one browser, so that no road keeps a browser of its own: on
+    a busy machine, one of three browsers took half as long again as the others throughout a run."""
     web_server(world)
     start_drovels(world)
     port = BUILD_PORTS[build]
@@ -203,7 +207,7 @@ def bench_a_page_of_many_images_in_chromium(world, build):
     browser = Chromium(world.client, world.folder / "chromium")
     try:
         for round_ in range(-1, ROUNDS_OF_LOADS):  # the first round warms the browser up and is not counted
-            for road in list(roads)[round_ % len(roads):] + list(roads)[:round_ % len(roads)]:
+            for road in (list(roads)[place] for place in ORDERS[round_ % len(ORDERS)]):
                 with browser.fresh_tab(roads[road]) as tab:
                     took = tab.load(url)
                     shown = "[...document.images].filter(image => image.complete && image.naturalWidth > 0).length"

@@ -22,6 +22,10 @@ ROUNDS = range(len(LEVEL_HANDLES))
                  id="the heap's one step midway"),
     pytest.param(HELPER_KIB, 64, False, id="a pool of workers that grows twice"),
     pytest.param([54_208 + 64 * round_ for round_ in ROUNDS], 64, True, id="64 KiB a round"),
+    pytest.param([142 + 2 * (round_ // 2) for round_ in ROUNDS], 1, True, id="two handles every other round"),
+    pytest.param([142 + round_ + (-1) ** round_ for round_ in ROUNDS], 1, True,
+                 id="one handle a round beneath a count that goes up and down by two"),
+    pytest.param([142 + 3 * (round_ // 3) for round_ in ROUNDS], 1, True, id="three handles every third round"),
 ])
 def test_a_leak_fails_and_a_level_count_passes(figures, limit, leaks):
     assert (growth_per_round(figures) >= limit) == leaks
