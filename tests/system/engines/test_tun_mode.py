@@ -168,6 +168,26 @@ def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_fami
     computer.assert_nothing_is_left()
 
 
+# The defaults that a running connection's engine took are that connection's: a kill switch that took none and was
+# left none holds nothing away, and its record ends without a route put back while the tunnel still carries all.
+def test_a_kill_switch_killed_beside_a_connection_whose_engine_took_the_defaults_holds_nothing(world, computer, site):
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
+    world.client.run("ip", "-6", "route", "delete", "default", check=True)
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("tunnel routes present")
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("closed its output")
+
+    assert not _is_active(computer)
+    wait_for(lambda: not (computer.folder / "killswitch.restore").exists(), "the service to end the record")
+    assert "holds no default route away; ending its record" in computer.service.log()
+    assert not _defaults(computer) and not computer.goes_directly(site.url())
+    computer.disconnect()
+
+
 def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_lifetime(world, computer):
     def ipv6(*words):
         return world.client.run("ip", "-6", "route", *words, check=True).stdout
