@@ -27,9 +27,9 @@ bool defaults_left_to_killswitch(const network_record& connection) {
     return connection.added_are_own && connection.added.empty();
 }
 
-network_record held_by_killswitch(const network_record& own, const network_record& connection) {
+network_record held_by_killswitch(const network_record& own, const network_record& connection, bool engine_runs) {
     network_record held{.defaults = own.defaults, .boot = own.boot};
-    if (defaults_left_to_killswitch(connection)) {
+    if (defaults_left_to_killswitch(connection) || !engine_runs) {
         held.defaults.insert(held.defaults.end(), connection.defaults.begin(), connection.defaults.end());
     }
     return held;

@@ -26,8 +26,10 @@ std::vector<uint64_t> recorded_adapters(const network_record& record);
 bool defaults_left_to_killswitch(const network_record& connection);
 
 // What a kill switch that has died holds away: the defaults of its own record, and those that a teardown left away
-// for it in the connection's record. A running connection's defaults are not among them: its engine took them.
-network_record held_by_killswitch(const network_record& own, const network_record& connection);
+// for it in the connection's record. A running connection's defaults are not among them while the engine that took
+// them runs (`engine_runs`, tun2proxy); once it has ended, the tunnel is gone and they are as good as left to it: the
+// teardown that follows leaves them away for it.
+network_record held_by_killswitch(const network_record& own, const network_record& connection, bool engine_runs);
 
 // What has become of the network that a kill switch which has died held closed.
 enum class killswitch_hold {

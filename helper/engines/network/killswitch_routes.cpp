@@ -9,6 +9,9 @@
 #include "helper/service/library/files.h"
 #include "helper/service/library/killswitch.h"
 #include "helper/service/library/log.h"
+#include "helper/service/library/paths.h"
+#include "helper/service/library/process_control.h"
+#include "helper/service/library/program_names.h"
 
 namespace lumrel {
 namespace {
@@ -27,6 +30,11 @@ std::optional<network_record> killswitch_record_of_this_boot() {
 
 network_record connection_record_of_this_boot() {
     return record_of_this_boot(network_record_path()).value_or(network_record{});
+}
+
+// The engine that takes the defaults in TUN mode.
+bool tun_engine_runs() {
+    return find_process_by_image_path(service_folder() + "/" + std::string(kTun2proxyProgram)).has_value();
 }
 
 // Those that the kill switch would watch now, as it sees them when it watches no tunnel of its own naming.
@@ -69,7 +77,7 @@ bool record_killswitch_routes() {
 killswitch_hold dead_killswitch_hold() {
     const std::optional<network_record> own = killswitch_record_of_this_boot();
     if (!own) return killswitch_hold::nothing;
-    const network_record held = held_by_killswitch(*own, connection_record_of_this_boot());
+    const network_record held = held_by_killswitch(*own, connection_record_of_this_boot(), tun_engine_runs());
     const std::vector<uint64_t> watched = watched_adapters().value_or(recorded_adapters(held));
     return hold_of(held, current_routes(), watched);
 }

@@ -13,9 +13,9 @@ namespace lumrel {
 bool record_killswitch_routes();
 
 // What has become of what a kill switch that has ended holds away: the defaults of its record of this start of
-// Windows, and those that a teardown left to it in the connection's record (killswitch_record.h). A router's
-// advertisement, a new lease or another adapter can bring a default route back before the kill switch is stopped.
-// Nothing without a record of its own: it has been stopped.
+// Windows, and those that a teardown left to it in the connection's record, or will leave to it once the engine that
+// took them has ended (killswitch_record.h). A router's advertisement, a new lease or another adapter can bring a
+// default route back before the kill switch is stopped. Nothing without a record of its own: it has been stopped.
 killswitch_hold dead_killswitch_hold();
 
 // Whether that holds the network closed: a killed kill switch left what it took away for a user who may still want

@@ -339,7 +339,8 @@ TEST(KillSwitchRecord, ClosesTheNetworkOnlyWhileNoWatchedAdapterHasADefaultAndOn
 }
 
 // What a dead kill switch holds closed is what it took, in its own record, and what a teardown left to it in the
-// connection's record; the defaults that a running connection's engine took are that connection's to put back.
+// connection's record; the defaults that a running connection's engine took are that connection's to put back while
+// the engine runs.
 TEST(KillSwitchRecord, HoldsWhatItTookAndWhatATeardownLeftToItButNotWhatARunningConnectionsEngineTook) {
     using holder = common::DefaultsHolder;
     constexpr uint64_t kEthernet = 1, kTunnel = 3;
@@ -361,25 +362,32 @@ TEST(KillSwitchRecord, HoldsWhatItTookAndWhatATeardownLeftToItButNotWhatARunning
     const network_record no_connection{};
 
     using enum killswitch_hold;
-    const std::tuple<const char*, network_record, network_record, killswitch_hold, killswitch_hold, killswitch_hold>
+    constexpr bool kEngineRuns = true, kEngineEnded = false;
+    const std::tuple<const char*, network_record, network_record, bool, killswitch_hold, killswitch_hold,
+                     killswitch_hold>
         cases[] = {
-            // own, connection's: closed as left, with a default back on a watched adapter, on another adapter
-            {"what it took", took_both, no_connection, closed, reopened, closed},
-            {"what a teardown left", took_none, left, closed, reopened, closed},
-            {"a running connection's", took_none, running, nothing, nothing, nothing},
-            {"both", took_one, left, closed, reopened, closed},
-            {"what it took beside a running connection", took_one, running, closed, reopened, closed},
-            {"neither", took_none, no_connection, nothing, nothing, nothing},
+            // own, connection's, whether the engine that takes defaults runs: closed as left, with a default back on a
+            // watched adapter, on another adapter
+            {"what it took", took_both, no_connection, kEngineRuns, closed, reopened, closed},
+            {"what a teardown left", took_none, left, kEngineRuns, closed, reopened, closed},
+            {"what a teardown left, no engine", took_none, left, kEngineEnded, closed, reopened, closed},
+            {"a running connection's", took_none, running, kEngineRuns, nothing, nothing, nothing},
+            // Its tunnel has died, and its teardown is yet to come: that leaves them to the kill switch.
+            {"a connection's whose engine has ended", took_none, running, kEngineEnded, closed, reopened, closed},
+            {"both", took_one, left, kEngineRuns, closed, reopened, closed},
+            {"what it took beside a running connection", took_one, running, kEngineRuns, closed, reopened, closed},
+            {"neither", took_none, no_connection, kEngineRuns, nothing, nothing, nothing},
+            {"neither, no engine", took_none, no_connection, kEngineEnded, nothing, nothing, nothing},
         };
-    for (const auto& [name, own, connection, as_left, back, elsewhere] : cases) {
-        const network_record held = held_by_killswitch(own, connection);
+    for (const auto& [name, own, connection, engine_runs, as_left, back, elsewhere] : cases) {
+        const network_record held = held_by_killswitch(own, connection, engine_runs);
         EXPECT_EQ(hold_of(held, on_link, watched), as_left) << name;
         EXPECT_EQ(hold_of(held, back_on_it, watched), back) << name;
         EXPECT_EQ(hold_of(held, on_another, watched), elsewhere) << name;
         // Without a reading of the adapters, those whose defaults it holds stand for them.
         EXPECT_EQ(hold_of(held, on_link, recorded_adapters(held)), as_left) << name;
     }
-    EXPECT_EQ(held_by_killswitch(took_one, left).defaults, (std::vector{ipv6, ipv4, ipv6}));
+    EXPECT_EQ(held_by_killswitch(took_one, left, kEngineRuns).defaults, (std::vector{ipv6, ipv4, ipv6}));
 }
 
 // Whose the defaults of a connection's record are is a line that older readers pass over. What an older version
