@@ -168,6 +168,32 @@ def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_fami
     computer.assert_nothing_is_left()
 
 
+# Killed after it armed and before the connection is torn down: the engine that took the defaults has ended with the
+# tunnel, so they are as good as left to the kill switch already, and the teardown leaves them away for it.
+def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_the_engine_took(world, computer):
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
+    world.client.run("ip", "-6", "route", "delete", "default", check=True)
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("tunnel routes present")
+    computer.engines.crash(TUN2PROXY)
+    computer.service.wait_for_log("armed: the tunnel's routes are gone")
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("closed its output")
+
+    for ask_now in (lambda: None, lambda: computer.ask(Command.STOP_CONFIG)):  # as after a failure: the kill switch stays
+        ask_now()
+        for _ in range(8):  # past two of the service's looks
+            _assert_closed(computer)
+            time.sleep(0.5)
+    _stop_it(computer)
+    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    computer.assert_nothing_is_left()
+
+
 # The defaults that a running connection's engine took are that connection's: a kill switch that took none and was
 # left none holds nothing away, and its record ends without a route put back while the tunnel still carries all.
 def test_a_kill_switch_killed_beside_a_connection_whose_engine_took_the_defaults_holds_nothing(world, computer, site):
