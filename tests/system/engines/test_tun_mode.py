@@ -168,9 +168,20 @@ def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_fami
     computer.assert_nothing_is_left()
 
 
+def _tear_it_down(computer):
+    computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
+
+
+def _restart_the_service(computer):
+    """As when the service ends before the teardown has left anything to the kill switch."""
+    computer.service.kill()
+    computer.start_service()
+
+
 # Killed after it armed and before the connection is torn down: the engine that took the defaults has ended with the
 # tunnel, so they are as good as left to the kill switch already, and the teardown leaves them away for it.
-def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_the_engine_took(world, computer):
+@pytest.mark.parametrize("then", [_tear_it_down, _restart_the_service], ids=["a teardown", "a restart of the service"])
+def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_the_engine_took(world, computer, then):
     server = shadowsocks_server(world)
     computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
                      credentials=(CIPHERS[0], PASSWORD))
@@ -184,8 +195,8 @@ def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_
     computer.world.wine.kill(HALTMERE)
     computer.service.wait_for_log("closed its output")
 
-    for ask_now in (lambda: None, lambda: computer.ask(Command.STOP_CONFIG)):  # as after a failure: the kill switch stays
-        ask_now()
+    for step in (lambda: None, lambda: then(computer)):
+        step()
         for _ in range(8):  # past two of the service's looks
             _assert_closed(computer)
             time.sleep(0.5)
