@@ -1,5 +1,7 @@
 #include "common/route_record.h"
 
+#include <utility>
+
 #include "common/text.h"
 
 namespace common {
@@ -10,6 +12,10 @@ constexpr std::string_view kDefault = "default";
 constexpr std::string_view kBoot = "boot";
 // A line of its own, which older readers pass over as they pass over any line that is not a route's.
 constexpr std::string_view kAddedAreOwn = "added-are-own";
+// A line of two words, "defaults-of" and the holder, which older readers pass over too.
+constexpr std::string_view kDefaultsOf = "defaults-of";
+constexpr std::pair<DefaultsHolder, std::string_view> kHolders[] = {{DefaultsHolder::connection, "connection"},
+                                                                    {DefaultsHolder::killswitch, "killswitch"}};
 
 // Older versions wrote the first five words alone.
 constexpr size_t kWordsWithoutLifetimes = 5;
@@ -52,6 +58,20 @@ std::optional<RecordedRoute> parse_route(const std::vector<std::string_view>& wo
     return parsed;
 }
 
+std::string holder_line(DefaultsHolder holder) {
+    for (const auto& [each, word] : kHolders) {
+        if (each == holder) return std::string(kDefaultsOf) + " " + std::string(word) + "\n";
+    }
+    return "";
+}
+
+DefaultsHolder holder_of(std::string_view word) {
+    for (const auto& [each, known] : kHolders) {
+        if (known == word) return each;
+    }
+    return DefaultsHolder::unknown;
+}
+
 }  // namespace
 
 std::chrono::sys_seconds RecordedRoute::expires_at() const {
@@ -64,7 +84,8 @@ std::chrono::sys_seconds RecordedRoute::expires_at() const {
 
 std::string route_record_text(const RouteRecord& record) {
     const std::string own = record.added_are_own ? std::string(kAddedAreOwn) + "\n" : "";
-    return boot_line(record.boot) + own + lines_of(kAdded, record.added) + lines_of(kDefault, record.defaults);
+    return boot_line(record.boot) + own + holder_line(record.defaults_holder) + lines_of(kAdded, record.added) +
+           lines_of(kDefault, record.defaults);
 }
 
 std::string boot_line(std::string_view boot) {
@@ -88,6 +109,7 @@ RouteRecord parse_route_record(std::string_view text) {
         const auto words = common::words(line);
         if (words.size() == 2 && words[0] == kBoot) record.boot = words[1];
         if (words.size() == 1 && words[0] == kAddedAreOwn) record.added_are_own = true;
+        if (words.size() == 2 && words[0] == kDefaultsOf) record.defaults_holder = holder_of(words[1]);
         const auto parsed = parse_route(words);
         if (parsed && words[0] == kAdded) record.added.push_back(*parsed);
         if (parsed && words[0] == kDefault) record.defaults.push_back(*parsed);

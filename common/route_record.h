@@ -30,6 +30,13 @@ struct RecordedRoute {
     }
 };
 
+// Whose the taken-away defaults of a connection's record are.
+enum class DefaultsHolder {
+    unknown,     // an older version wrote no word of it
+    connection,  // its engine took them away while it runs
+    killswitch,  // a teardown left them away for the kill switch, which had taken them away too
+};
+
 struct RouteRecord {
     std::vector<RecordedRoute> added;     // to be removed
     std::vector<RecordedRoute> defaults;  // taken away; to be put back
@@ -37,6 +44,7 @@ struct RouteRecord {
     // Whether every route of `added` is one that the connection made. Older versions also recorded host routes that
     // others added by the way of a default route while the connection ran, and wrote no word of it.
     bool added_are_own = false;
+    DefaultsHolder defaults_holder = DefaultsHolder::unknown;  // written only when known
 };
 
 std::string route_record_text(const RouteRecord& record);

@@ -28,6 +28,7 @@ engine_ops all_engine_ops() {
     ops.record_killswitch_routes = record_killswitch_routes;
     ops.killswitch_record_closes_network = killswitch_record_closes_network;
     ops.restore_after_killswitch = restore_after_killswitch;
+    ops.end_dead_killswitch_unless_closed = end_dead_killswitch_unless_closed;
     ops.remove_leftover_tun_dns = remove_leftover_tun_dns;
     ops.drovel_force_shutdown = drovel_force_shutdown;
     ops.openvpn_management_pid_matches = openvpn_management_pid_matches;

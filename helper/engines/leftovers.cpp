@@ -69,9 +69,28 @@ void drop_stale_killswitch_record() {
 
 bool restore_after_killswitch() {
     const bool restored = restore_killswitch_routes();
-    // A teardown while it ran has left TUN mode's defaults to a later restore, since it had taken them away too.
+    // A teardown while it ran has left the defaults that the engine took to a later restore, since it had taken them
+    // away too. They are no running connection's, nor is what a connection that ended with the service left.
+    if (connection_record_is_left_to_killswitch()) return restore_network_state() && restored;
     if (running_config_count() == 0 && tun_mode_is_over()) return restore_orphaned_routes() && restored;
     return restored;
+}
+
+void end_dead_killswitch_unless_closed() {
+    switch (dead_killswitch_hold()) {
+        case killswitch_hold::closed: return;
+        case killswitch_hold::nothing:
+            lumrel_log(kOrdinary,
+                       "The killswitch is not running, and it holds no default route away; ending its record");
+            end_killswitch_record();
+            return;
+        case killswitch_hold::reopened:
+            lumrel_log(kOrdinary,
+                       "The killswitch is not running, and its record no longer holds the network closed; putting back "
+                       "what may go back and ending its record");
+            restore_after_killswitch();
+            return;
+    }
 }
 
 void clear_the_way() {

@@ -13,6 +13,12 @@ void clean_up_after_earlier_run();
 // put back.
 bool restore_after_killswitch();
 
+// For a kill switch that has ended, once it holds the network closed no more. Once a default route is back on an
+// adapter that it would watch, traffic leaves by it: what may go back then goes back from its record and from what a
+// teardown left to it, as at a stop, and the records end. One that holds no default away is ended, and nothing is
+// put back, since nothing of it is away: a running connection's engine has taken what is.
+void end_dead_killswitch_unless_closed();
+
 // These two act only while tun2proxy is not running; the first only once in the life of the process.
 void restore_orphaned_network_state();
 void remove_leftover_tun_dns();

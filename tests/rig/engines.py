@@ -22,13 +22,15 @@ HALTMERE = OWN_PROGRAMS[-1]
 
 
 class Engines:
-    """Puts all that the helper starts into the program folder. `runs` lists the stand-ins' (program, arguments)."""
+    """Puts all that the helper starts into the program folder. `runs` lists the stand-ins' (program, arguments).
+    With `tun2proxy_takes_defaults` the stand-in for tun2proxy deletes the uplink's defaults as it sets up."""
 
     def __init__(self, world):
         self._world = world
         self._wine = wine = world.wine
         self._children = {}
         self.runs = []
+        self.tun2proxy_takes_defaults = False
         wine.install(*OWN_PROGRAMS, "wintun.dll", "WinDivert.dll")
         for name in (OPENVPN, XRAY, TUN2PROXY):
             wine.install("engine_launcher.exe", rename=name)
@@ -119,7 +121,8 @@ class Engines:
                 log.write(access[1] + b"from " + access[2])
 
     def _tun2proxy(self, arguments):
-        return [sys.executable, "-m", "rig.tun2proxy", *arguments]
+        rig_options = ["--take-defaults"] if self.tun2proxy_takes_defaults else []
+        return [sys.executable, "-m", "rig.tun2proxy", *arguments, *rig_options]
 
     def _query_statistics(self, connection, server):
         """v2ray answers in protobuf's text form, Xray in JSON."""

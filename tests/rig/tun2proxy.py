@@ -1,7 +1,8 @@
 """The Linux program behind the stand-in for tun2proxy: it takes the real one's options and carries IPv4 TCP.
 
 It makes the adapter and the routes; the kernel then hands it the connections that would enter the adapter. Like the
-real one when it is terminated, it leaves its bypass routes behind. It answers no DNS.
+real one when it is terminated, it leaves its bypass routes behind. It answers no DNS. With --take-defaults, which only
+the rig gives, it deletes the uplink's default routes of both families as it sets up its own, as the real one may.
 """
 
 import argparse
@@ -35,6 +36,7 @@ def parse_options():
     parser.add_argument("-v", "--verbosity", default="info", choices=["off", "error", "warn", "info", "debug", "trace"])
     parser.add_argument("--max-sessions", type=int)
     parser.add_argument("--exit-on-fatal-error", action="store_true")
+    parser.add_argument("--take-defaults", action="store_true")
     return parser.parse_args()
 
 
@@ -60,6 +62,8 @@ def set_up_routes(options, port):
     commands += [f"route replace default via {ROUTER_IPV4} table {UPLINK_TABLE}",
                  f"rule add from {CLIENT_IPV4} lookup {UPLINK_TABLE}"]
     commands += [f"route add {half} via 10.0.0.1 dev {options.tun}" for half in ("0.0.0.0/1", "128.0.0.0/1")]
+    if options.take_defaults:
+        commands += ["route delete default", "route delete ::/0"]
     subprocess.run(["ip", "-batch", "-"], text=True, check=True, input="\n".join(commands) + "\n")
 
 

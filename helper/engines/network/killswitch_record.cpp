@@ -20,4 +20,24 @@ std::vector<uint64_t> recorded_adapters(const network_record& record) {
     return adapters;
 }
 
+bool defaults_left_to_killswitch(const network_record& connection) {
+    using holder = common::DefaultsHolder;
+    if (connection.defaults.empty()) return false;
+    if (connection.defaults_holder != holder::unknown) return connection.defaults_holder == holder::killswitch;
+    return connection.added_are_own && connection.added.empty();
+}
+
+network_record held_by_killswitch(const network_record& own, const network_record& connection, bool engine_runs) {
+    network_record held{.defaults = own.defaults, .boot = own.boot};
+    if (defaults_left_to_killswitch(connection) || !engine_runs) {
+        held.defaults.insert(held.defaults.end(), connection.defaults.begin(), connection.defaults.end());
+    }
+    return held;
+}
+
+killswitch_hold hold_of(const network_record& held, route_table table, std::span<const uint64_t> watched) {
+    if (held.defaults.empty()) return killswitch_hold::nothing;
+    return record_closes_network(held, table, watched) ? killswitch_hold::closed : killswitch_hold::reopened;
+}
+
 }  // namespace lumrel

@@ -9,17 +9,32 @@
 #include "helper/service/library/files.h"
 #include "helper/service/library/killswitch.h"
 #include "helper/service/library/log.h"
+#include "helper/service/library/paths.h"
+#include "helper/service/library/process_control.h"
+#include "helper/service/library/program_names.h"
 
 namespace lumrel {
 namespace {
 
 // Nothing for a record of an earlier start of Windows, or none.
-std::optional<network_record> record_of_this_boot() {
-    const std::string path = killswitch_record_path();
+std::optional<network_record> record_of_this_boot(const std::string& path) {
     if (!lumrel_access(path)) return std::nullopt;
     network_record record = read_network_record(path);
     if (is_of_earlier_boot(record, common::this_boot_mark())) return std::nullopt;
     return record;
+}
+
+std::optional<network_record> killswitch_record_of_this_boot() {
+    return record_of_this_boot(killswitch_record_path());
+}
+
+network_record connection_record_of_this_boot() {
+    return record_of_this_boot(network_record_path()).value_or(network_record{});
+}
+
+// The engine that takes the defaults in TUN mode.
+bool tun_engine_runs() {
+    return find_process_by_image_path(service_folder() + "/" + std::string(kTun2proxyProgram)).has_value();
 }
 
 // Those that the kill switch would watch now, as it sees them when it watches no tunnel of its own naming.
@@ -36,11 +51,6 @@ std::optional<std::vector<uint64_t>> watched_adapters() {
     return watched;
 }
 
-bool closes_network(const network_record& record) {
-    const std::vector<uint64_t> watched = watched_adapters().value_or(recorded_adapters(record));
-    return record_closes_network(record, current_routes(), watched);
-}
-
 void log_left_away(const network_record& record, route_table table, route_table lost) {
     for (const route& each : missing_routes(record.defaults, table)) {
         if (std::ranges::find(lost, each) != lost.end()) continue;
@@ -53,17 +63,10 @@ void log_left_away(const network_record& record, route_table table, route_table 
 
 }  // namespace
 
-// A record that is there already belongs to a kill switch that did not put its routes back. While it still holds
-// the network closed, the new one keeps what it holds; otherwise it is ended first, and not merged, so that none of
-// its routers comes back on a network that has others.
+// A record that is there already belongs to a kill switch that did not put its routes back and that still holds the
+// network closed: the service's look, which a start runs first, has ended any other.
 bool record_killswitch_routes() {
-    std::optional<network_record> left = record_of_this_boot();
-    if (left && !closes_network(*left)) {
-        lumrel_log(kOrdinary, "The record of a killswitch that ended no longer holds the network closed; ending it");
-        restore_killswitch_routes();
-        left.reset();
-    }
-    network_record record = left.value_or(network_record{});
+    network_record record = killswitch_record_of_this_boot().value_or(network_record{});
     record.boot = common::this_boot_mark();
     for (const route& each : default_routes(current_routes())) {
         if (std::ranges::find(record.defaults, each) == record.defaults.end()) record.defaults.push_back(each);
@@ -71,9 +74,20 @@ bool record_killswitch_routes() {
     return write_network_record(killswitch_record_path(), record);
 }
 
+killswitch_hold dead_killswitch_hold() {
+    const std::optional<network_record> own = killswitch_record_of_this_boot();
+    if (!own) return killswitch_hold::nothing;
+    const network_record held = held_by_killswitch(*own, connection_record_of_this_boot(), tun_engine_runs());
+    const std::vector<uint64_t> watched = watched_adapters().value_or(recorded_adapters(held));
+    return hold_of(held, current_routes(), watched);
+}
+
 bool killswitch_record_closes_network() {
-    const std::optional<network_record> record = record_of_this_boot();
-    return record && closes_network(*record);
+    return dead_killswitch_hold() == killswitch_hold::closed;
+}
+
+bool connection_record_is_left_to_killswitch() {
+    return defaults_left_to_killswitch(connection_record_of_this_boot());
 }
 
 bool restore_killswitch_routes() {
@@ -88,6 +102,10 @@ bool restore_killswitch_routes() {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }
     return put_back_recorded(path, lost);  // what fails waits for the next stop of the killswitch
+}
+
+void end_killswitch_record() {
+    if (!drop_killswitch_record_of_earlier_boot()) lumrel_unlink(killswitch_record_path());
 }
 
 bool drop_killswitch_record_of_earlier_boot() {

@@ -108,12 +108,15 @@ network_record own_part(network_record record) {
     return record;
 }
 
-// With the record's lock held. What a record of an earlier start of Windows holds is gone.
+// With the record's lock held. What a record of an earlier start of Windows holds is gone. The record is a running
+// connection's from then on, with what it holds already: defaults that a teardown left to a kill switch go back with
+// the connection.
 bool add_to_record(const network_record& addition) {
     network_record record =
         drop_record_of_earlier_boot(network_record_path()) ? network_record{} : own_part(recorded_state());
     record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
     record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
+    record.defaults_holder = common::DefaultsHolder::connection;
     return write_record(record);
 }
 
@@ -152,8 +155,9 @@ bool write_network_record(const std::string& path, const network_record& record)
     return lumrel_replace_file(path, common::route_record_text(record), file_readers::all_users);
 }
 
-bool put_back_recorded(const std::string& path, const std::vector<route>& lost) {
-    network_record failed{.boot = common::this_boot_mark()};
+bool put_back_recorded(const std::string& path, const std::vector<route>& lost, network_record kept) {
+    network_record failed = std::move(kept);
+    failed.boot = common::this_boot_mark();
     std::ranges::copy_if(lost, std::back_inserter(failed.defaults), [](const route& each) { return !put_back(each); });
     if (failed.defaults.empty()) return lumrel_unlink(path);
     write_network_record(path, failed);
@@ -246,10 +250,14 @@ bool restore_network_state() {
     }
     const std::vector<route> lost = lost_default_routes(record, table);
     if (!lost.empty() && lumrel_killswitch_active()) {
-        write_record({.defaults = lost});  // it has taken them away on purpose: they wait for a later restore
+        // It has taken them away on purpose: they wait for a later restore, and a dead kill switch holds them.
+        write_record({.defaults = lost, .defaults_holder = common::DefaultsHolder::killswitch});
         return true;
     }
-    return put_back_recorded(path, lost);
+    // What could not be put back stays whose it was, told in words that an older record lacked.
+    const auto holder =
+        defaults_left_to_killswitch(record) ? common::DefaultsHolder::killswitch : common::DefaultsHolder::connection;
+    return put_back_recorded(path, lost, {.added_are_own = true, .defaults_holder = holder});
 }
 
 }  // namespace lumrel

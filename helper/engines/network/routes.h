@@ -39,8 +39,8 @@ network_record read_network_record(const std::string& path);
 bool write_network_record(const std::string& path, const network_record& record);
 
 // Each with what is left of its lifetime, and then the record at `path` goes. Those that could not be added stay
-// recorded there for a later try, and the result is false.
-bool put_back_recorded(const std::string& path, const std::vector<route>& lost);
+// recorded there for a later try, in `kept`, which tells whose they are; the result is false then.
+bool put_back_recorded(const std::string& path, const std::vector<route>& lost, network_record kept = {});
 
 // Removes a record at `path` of an earlier start of Windows, and says so: a restarted computer builds its routes anew.
 // True when there was one.

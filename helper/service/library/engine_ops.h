@@ -30,6 +30,7 @@ struct engine_ops {
     bool (*record_killswitch_routes)() = [] { return true; };
     bool (*killswitch_record_closes_network)() = [] { return false; };
     bool (*restore_after_killswitch)() = [] { return true; };
+    void (*end_dead_killswitch_unless_closed)() = [] {};
     void (*remove_leftover_tun_dns)() = [] {};
     void (*drovel_force_shutdown)() = [] {};
     bool (*openvpn_management_pid_matches)(uint16_t port, DWORD pid) = [](auto, auto) { return false; };

@@ -104,7 +104,10 @@ bool lumrel_start_killswitch() {
     lumrel_init();
     if (running_killswitch()) return true;
 
-    // First: one that is ended before it can put back what it takes away forgets it. One that cannot record still
+    // What an earlier one left is ended first unless it still holds the network closed, so that none of its routers
+    // comes back on a network that has others.
+    lumrel_look_at_killswitch_record();
+    // Then: one that is ended before it can put back what it takes away forgets it. One that cannot record still
     // closes the network, since a user who asked for it is safer offline after a crash of it than open.
     const bool had_record = lumrel_access(killswitch_record_path());
     if (!engines().record_killswitch_routes()) {
@@ -133,14 +136,8 @@ bool lumrel_killswitch_active() {
 }
 
 void lumrel_look_at_killswitch_record() {
-    if (tmp_dir().empty() || !lumrel_access(killswitch_record_path()) || lumrel_killswitch_runs() ||
-        engines().killswitch_record_closes_network()) {
-        return;
-    }
-    lumrel_log(kOrdinary,
-               "The killswitch is not running, and its record no longer holds the network closed; putting back what "
-               "may go back and ending its record");
-    engines().restore_after_killswitch();
+    if (tmp_dir().empty() || !lumrel_access(killswitch_record_path()) || lumrel_killswitch_runs()) return;
+    engines().end_dead_killswitch_unless_closed();
 }
 
 bool lumrel_killswitch_runs() {

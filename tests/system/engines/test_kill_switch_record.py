@@ -1,6 +1,8 @@
 """The kill switch's record in the user's work folder, and a kill switch that dies or never answers while the user
 wants the network closed: the real service and haltmere, in immediate mode."""
 
+import time
+
 import pytest
 
 from rig import wait_for
@@ -134,6 +136,26 @@ def test_what_a_dead_kill_switch_closed_stays_closed_until_a_client_lets_it_go(c
     assert is_active(computer) and not defaults(computer)
     assert "Putting back" not in computer.service.log()
     stop_and_see_everything_back(computer)
+
+
+# An older version wrote no word of whose the defaults in the connection's record were: its teardown left those of a
+# connection to the armed kill switch in a record that held them alone. A dead kill switch holds them closed too.
+def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_closed_until_it_is_let_go(computer):
+    kill_it_while_armed(computer)
+    lines = (computer.folder / RECORD).read_text().splitlines()
+    boot = [line for line in lines if line.startswith("boot ")]
+    taken = [line for line in lines if line.startswith("default ")]
+    assert boot and len(taken) == 2
+    (computer.folder / "network.restore").write_text("\n".join([*boot, "added-are-own", *taken, ""]))
+    (computer.folder / RECORD).write_text("\n".join([*boot, ""]))
+
+    for _ in range(20):  # past three of the service's looks
+        assert is_active(computer) and not defaults(computer)
+        time.sleep(0.5)
+    _claim_again(computer)
+    assert is_active(computer) and not defaults(computer)
+    stop_and_see_everything_back(computer)
+    assert not (computer.folder / "network.restore").exists()
 
 
 def test_a_record_of_an_earlier_start_of_windows_closes_nothing_and_puts_nothing_back(computer):

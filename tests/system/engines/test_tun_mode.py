@@ -2,6 +2,7 @@
 
 import json
 import re
+import time
 
 import pytest
 
@@ -91,6 +92,137 @@ def test_the_defaults_that_a_teardown_left_to_the_armed_kill_switch_come_back_wh
     end(computer)
     wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
     computer.assert_nothing_is_left()
+
+
+def _defaults(computer):
+    return [route for route in computer.routes() if route.startswith("default")]
+
+
+def _is_active(computer):
+    return computer.client.ok(Command.HALTMERE_ACTIVE) == b"\x01"
+
+
+def _assert_closed(computer):
+    assert _is_active(computer) and not _defaults(computer), computer.service.log()
+
+
+def _stop_it(computer):
+    computer.client.ok(Command.STOP_HALTMERE)
+
+
+def _claim_again_and_stop_it(computer):
+    computer.client = computer.service.claim()
+    _assert_closed(computer)
+    _stop_it(computer)
+
+
+def _restart_the_service_and_stop_it(computer):
+    computer.service.kill()
+    computer.start_service()
+    _assert_closed(computer)
+    _stop_it(computer)
+
+
+def _start_it_again_and_stop_it(computer):
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("armed at start (immediate mode)")
+    _assert_closed(computer)
+    _stop_it(computer)
+
+
+def _have_one_family_back(computer):
+    computer.world.client.run("ip", "-6", "route", "add", "default", "via", ROUTER_IPV6, "dev", "eth0", check=True)
+    wait_for(lambda: not (computer.folder / "killswitch.restore").exists(), "the service to end the record")
+    assert not _is_active(computer)
+
+
+# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
+# closed is what the teardown left to it, and that stays away as what it took would.
+@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
+                                 _start_it_again_and_stop_it, _have_one_family_back],
+                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
+                              "one family back"])
+def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
+    world.client.run("ip", "-6", "route", "delete", "default", check=True)
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("tunnel routes present")
+    computer.engines.crash(TUN2PROXY)
+    computer.service.wait_for_log("armed: the tunnel's routes are gone")
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("closed its output")
+
+    # Past three of the service's looks.
+    for _ in range(20):
+        _assert_closed(computer)
+        time.sleep(0.5)
+    assert "they are put back when the killswitch is stopped" in computer.service.log()
+
+    end(computer)
+    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    computer.assert_nothing_is_left()
+
+
+def _tear_it_down(computer):
+    computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
+
+
+def _restart_the_service(computer):
+    """As when the service ends before the teardown has left anything to the kill switch."""
+    computer.service.kill()
+    computer.start_service()
+
+
+# Killed after it armed and before the connection is torn down: the engine that took the defaults has ended with the
+# tunnel, so they are as good as left to the kill switch already, and the teardown leaves them away for it.
+@pytest.mark.parametrize("then", [_tear_it_down, _restart_the_service], ids=["a teardown", "a restart of the service"])
+def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_the_engine_took(world, computer, then):
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
+    world.client.run("ip", "-6", "route", "delete", "default", check=True)
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("tunnel routes present")
+    computer.engines.crash(TUN2PROXY)
+    computer.service.wait_for_log("armed: the tunnel's routes are gone")
+    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("closed its output")
+
+    for step in (lambda: None, lambda: then(computer)):
+        step()
+        for _ in range(8):  # past two of the service's looks
+            _assert_closed(computer)
+            time.sleep(0.5)
+    _stop_it(computer)
+    wait_for(lambda: computer.routes() == computer.original_routes, "the routes to be back", timeout=20)
+    computer.assert_nothing_is_left()
+
+
+# The defaults that a running connection's engine took are that connection's: a kill switch that took none and was
+# left none holds nothing away, and its record ends without a route put back while the tunnel still carries all.
+def test_a_kill_switch_killed_beside_a_connection_whose_engine_took_the_defaults_holds_nothing(world, computer, site):
+    server = shadowsocks_server(world)
+    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
+                     credentials=(CIPHERS[0], PASSWORD))
+    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
+    world.client.run("ip", "-6", "route", "delete", "default", check=True)
+    computer.client.ok(Command.START_HALTMERE)
+    computer.service.wait_for_log("tunnel routes present")
+    computer.world.wine.kill(HALTMERE)
+    computer.service.wait_for_log("closed its output")
+
+    assert not _is_active(computer)
+    wait_for(lambda: not (computer.folder / "killswitch.restore").exists(), "the service to end the record")
+    assert "holds no default route away; ending its record" in computer.service.log()
+    assert not _defaults(computer) and not computer.goes_directly(site.url())
+    computer.disconnect()
 
 
 def test_a_default_that_a_router_advertised_comes_back_with_what_is_left_of_its_lifetime(world, computer):

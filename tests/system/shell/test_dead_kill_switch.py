@@ -7,7 +7,7 @@ import time
 import pytest
 
 from rig import wait_for
-from rig.engines import HALTMERE, OPENVPN
+from rig.engines import HALTMERE, OPENVPN, TUN2PROXY
 from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
 
 PROTECTED = "Disconnected and protected by VPN killswitch (V34A42)"
@@ -122,3 +122,27 @@ def test_a_kill_switch_let_go_of_while_it_is_to_be_armed_again_stays_gone(produc
     # only goes unseen.
     time.sleep(WATCH_INTERVAL * 1.5)
     assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
+
+
+# TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after, records none, and
+# all that it holds closed once the tunnel has died is what the teardown left to it.
+def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protected_until_a_default_is_back(product):
+    product.engines.tun2proxy_takes_defaults = True
+    product.settings.set_values(EnableTunMode=True, EnableTunModeKillswitch=True)
+    product.offer(product.xray_server()).start().sign_in().connect()
+    wait_for_service_log(product, "tunnel routes present")
+    product.engines.crash(TUN2PROXY)
+    product.answer(QUESTION, "No")
+    product.window.wait_for_text(PROTECTED)
+    product.wine.kill(HALTMERE)
+    wait_for_service_log(product, "closed its output")
+
+    # Past three of the service's looks and one of the GUI's.
+    for _ in range(2 * (WATCH_INTERVAL + 2)):
+        assert closed(product) and PROTECTED in product.window.texts(), service_log(product)
+        time.sleep(0.5)
+    assert not reaches_the_internet_outside_the_tunnel(product)
+
+    bring_back_the_ipv6_default(product)
+    wait_for(lambda: service_log(product).count(STARTED) == 2 and closed(product), "the kill switch to be armed again")
+    assert PROTECTED in product.window.texts() and not reaches_the_internet_outside_the_tunnel(product)

@@ -338,5 +338,91 @@ TEST(KillSwitchRecord, ClosesTheNetworkOnlyWhileNoWatchedAdapterHasADefaultAndOn
     EXPECT_FALSE(is_of_earlier_boot(record, ""));
 }
 
+// What a dead kill switch holds closed is what it took, in its own record, and what a teardown left to it in the
+// connection's record; the defaults that a running connection's engine took are that connection's to put back while
+// the engine runs.
+TEST(KillSwitchRecord, HoldsWhatItTookAndWhatATeardownLeftToItButNotWhatARunningConnectionsEngineTook) {
+    using holder = common::DefaultsHolder;
+    constexpr uint64_t kEthernet = 1, kTunnel = 3;
+    const std::vector<uint64_t> watched = {kEthernet};
+    const route ipv4 = make_route(kEthernet, "0.0.0.0/0", "192.168.1.1");
+    const route ipv6 = make_route(kEthernet, "::/0", "fe80::1");
+    const std::vector<route> on_link = {make_route(kEthernet, "192.168.1.0/24")};
+    const std::vector<route> back_on_it = {on_link[0], ipv6};
+    const std::vector<route> on_another = {on_link[0], make_route(kTunnel, "0.0.0.0/0", "10.8.0.1")};
+
+    const network_record took_both{.defaults = {ipv4, ipv6}};
+    const network_record took_one{.defaults = {ipv6}};
+    const network_record took_none{};
+    const network_record left{.defaults = {ipv4, ipv6}, .added_are_own = true, .defaults_holder = holder::killswitch};
+    const network_record running{.added = {make_route(kEthernet, "203.0.113.30/32", "192.168.1.1")},
+                                 .defaults = {ipv4, ipv6},
+                                 .added_are_own = true,
+                                 .defaults_holder = holder::connection};
+    const network_record no_connection{};
+
+    using enum killswitch_hold;
+    constexpr bool kEngineRuns = true, kEngineEnded = false;
+    const std::tuple<const char*, network_record, network_record, bool, killswitch_hold, killswitch_hold,
+                     killswitch_hold>
+        cases[] = {
+            // own, connection's, whether the engine that takes defaults runs: closed as left, with a default back on a
+            // watched adapter, on another adapter
+            {"what it took", took_both, no_connection, kEngineRuns, closed, reopened, closed},
+            {"what a teardown left", took_none, left, kEngineRuns, closed, reopened, closed},
+            {"what a teardown left, no engine", took_none, left, kEngineEnded, closed, reopened, closed},
+            {"a running connection's", took_none, running, kEngineRuns, nothing, nothing, nothing},
+            // Its tunnel has died, and its teardown is yet to come: that leaves them to the kill switch.
+            {"a connection's whose engine has ended", took_none, running, kEngineEnded, closed, reopened, closed},
+            {"both", took_one, left, kEngineRuns, closed, reopened, closed},
+            {"what it took beside a running connection", took_one, running, kEngineRuns, closed, reopened, closed},
+            {"neither", took_none, no_connection, kEngineRuns, nothing, nothing, nothing},
+            {"neither, no engine", took_none, no_connection, kEngineEnded, nothing, nothing, nothing},
+        };
+    for (const auto& [name, own, connection, engine_runs, as_left, back, elsewhere] : cases) {
+        const network_record held = held_by_killswitch(own, connection, engine_runs);
+        EXPECT_EQ(hold_of(held, on_link, watched), as_left) << name;
+        EXPECT_EQ(hold_of(held, back_on_it, watched), back) << name;
+        EXPECT_EQ(hold_of(held, on_another, watched), elsewhere) << name;
+        // Without a reading of the adapters, those whose defaults it holds stand for them.
+        EXPECT_EQ(hold_of(held, on_link, recorded_adapters(held)), as_left) << name;
+    }
+    EXPECT_EQ(held_by_killswitch(took_one, left, kEngineRuns).defaults, (std::vector{ipv6, ipv4, ipv6}));
+}
+
+// Whose the defaults of a connection's record are is a line that older readers pass over. What an older version
+// wrote says nothing of it: its teardown left the defaults for the kill switch alone in a record that told its added
+// routes to be its own, and a running connection's record held the routes that it added too.
+TEST(KillSwitchRecord, TellsADefaultLeftToItFromAConnectionsInRecordsOfEitherVersion) {
+    using holder = common::DefaultsHolder;
+    const route ipv4 = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route server = make_route(1, "203.0.113.30/32", "192.168.1.1");
+    const std::pair<std::string, bool> cases[] = {
+        {common::route_record_text({.defaults = {ipv4}, .defaults_holder = holder::killswitch}), true},
+        {common::route_record_text({.defaults = {ipv4}, .defaults_holder = holder::connection}), false},
+        {common::route_record_text({.added = {server}, .defaults_holder = holder::killswitch}), false},
+        {common::route_record_text({.added = {server}, .defaults = {ipv4}, .defaults_holder = holder::connection}),
+         false},
+        // As older versions wrote them: a teardown's, a running connection's, one with what could not be put back,
+        // and one of a version before added routes were told to be the connection's.
+        {"boot 133000000000000000\nadded-are-own\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", true},
+        {"boot 133000000000000000\nadded-are-own\nadded 1 203.0.113.30/32 192.168.1.1 0\n"
+         "default 1 0.0.0.0/0 192.168.1.1 0\n",
+         false},
+        {"boot 133000000000000000\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", false},
+        {"added 1 203.0.113.30/32 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", false},
+        {"boot 133000000000000000\nadded-are-own\n", false},
+        // A holder that this version does not know of is read as unknown.
+        {"added-are-own\ndefaults-of somebody\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", true},
+    };
+    for (const auto& [text, left] : cases) {
+        const network_record record = common::parse_route_record(text);
+        EXPECT_EQ(defaults_left_to_killswitch(record), left) << text;
+    }
+    EXPECT_EQ(common::route_record_text({.defaults = {ipv4}, .boot = "1", .defaults_holder = holder::killswitch}),
+              "boot 1\ndefaults-of killswitch\n" + common::default_route_line(ipv4));
+    EXPECT_EQ(common::route_record_text({.defaults = {ipv4}}), common::default_route_line(ipv4));
+}
+
 }  // namespace
 }  // namespace lumrel
