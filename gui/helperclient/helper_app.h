@@ -201,6 +201,7 @@ private:
     std::mutex probe_mutex_;
     std::shared_ptr<dispatch_source_timer> retry_timer_;
     std::shared_ptr<dispatch_source_timer> watch_timer_;  // guarded by the probe mutex; set while a look is due
+    std::atomic<uint32_t> library_commands_ = 0;          // this program's under way that hold the helper's library
 
     std::mutex haltmere_wish_mutex_;             // held while the kill switch is armed again, so no stop overtakes it
     std::atomic<bool> haltmere_wanted_ = false;  // changed under that mutex
