@@ -117,6 +117,9 @@ public:
 
     bool is_haltmere_active();         // asks the helper when the state is unknown
     bool is_haltmere_active_nowait();  // requests a probe instead, and answers false
+    // Whether the program wants the kill switch or knows it on, so that it may hold the network closed; also while it
+    // arms it again, or has lost the helper and not yet asked anew. Never blocks.
+    bool is_haltmere_to_protect() const;
 
     // For the start of a connection, which decides about the kill switch anew: one that is wanted but not active (it
     // died and could not be armed again) is stopped, so that what it closed goes back and nothing arms it later.

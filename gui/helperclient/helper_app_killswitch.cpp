@@ -37,6 +37,10 @@ void HelperApp::end_haltmere_wish() {
     ++haltmere_wishes_ended_;
 }
 
+bool HelperApp::is_haltmere_to_protect() const {
+    return kill_switch_is_watched(haltmere_wanted_, haltmere_state_);
+}
+
 bool HelperApp::let_go_of_dead_haltmere() {
     {
         // Under the lock an arming under way has ended: one that succeeded protects after all.

@@ -100,8 +100,10 @@ const ConnectionListItems& connection_items() {
 ConnectionSetting current_connection_setting() {
     static NetworkFamilyMemory memory;
     const NetworkMonitor& network = *NetworkMonitor::instance();
+    // Asked of what the program wants, not of the helper's last answer: that is not known while the kill switch is
+    // armed again, and nothing rebuilds the list when it is known once more.
     const NetworkFamilies families = memory.families({.ipv4 = network.has_ipv4(), .ipv6 = network.has_ipv6()},
-                                                     HelperApp::instance()->is_haltmere_active_nowait());
+                                                     HelperApp::instance()->is_haltmere_to_protect());
     return {.compatible_only = settings_get_show_connections_compatible_with_local_network(),
             .has_ipv4 = families.ipv4,
             .has_ipv6 = families.ipv6,
