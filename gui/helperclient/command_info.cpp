@@ -9,6 +9,7 @@ namespace {
 
 constexpr unsigned kCancelOnTimeout = 1;
 constexpr unsigned kWaitThroughReset = 2;
+constexpr unsigned kLibraryFree = 4;  // the helper answers it without its library lock
 
 struct Row {
     HelperCommand command;
@@ -17,8 +18,8 @@ struct Row {
 };
 
 constexpr Row kCommands[] = {
-    {HelperCommand::version, 5s},
-    {HelperCommand::get_owner, 5s, kWaitThroughReset},
+    {HelperCommand::version, 5s, kLibraryFree},
+    {HelperCommand::get_owner, 5s, kWaitThroughReset | kLibraryFree},
     {HelperCommand::haltmere_active, 5s, kWaitThroughReset},
     {HelperCommand::get_log, 5s, kWaitThroughReset},
     {HelperCommand::get_log_file, 5s, kWaitThroughReset},
@@ -45,10 +46,10 @@ constexpr Row kCommands[] = {
     {HelperCommand::set_dns, 30s, kWaitThroughReset},
     {HelperCommand::start_haltmere, 30s, kWaitThroughReset},
     {HelperCommand::stop_haltmere, 30s, kWaitThroughReset},
-    {HelperCommand::cancel_start, 10s},
-    {HelperCommand::exit, 10s},
-    {HelperCommand::ping_host, 10s, kCancelOnTimeout},
-    {HelperCommand::enable_tcp_stats, 5s},
+    {HelperCommand::cancel_start, 10s, kLibraryFree},
+    {HelperCommand::exit, 10s, kLibraryFree},
+    {HelperCommand::ping_host, 10s, kCancelOnTimeout | kLibraryFree},
+    {HelperCommand::enable_tcp_stats, 5s, kLibraryFree},
     {HelperCommand::get_outbound_bytes, 5s},
     {HelperCommand::reset_dns, 30s, kWaitThroughReset},
     {HelperCommand::set_proxy, 20s, kWaitThroughReset},
@@ -59,7 +60,7 @@ constexpr Row kCommands[] = {
     {HelperCommand::router_status, 20s, kWaitThroughReset},
 };
 
-constexpr HelperCommandInfo kUnknownCommand = {"COMMAND", 20s, false, false};
+constexpr HelperCommandInfo kUnknownCommand = {"COMMAND", 20s, false, false, true};
 
 }  // namespace
 
@@ -69,5 +70,6 @@ HelperCommandInfo command_info(HelperCommand command) {
     return {.name = ipc::command_name(command),
             .timeout = row->timeout,
             .cancel_on_timeout = (row->flags & kCancelOnTimeout) != 0,
-            .wait_through_reset = (row->flags & kWaitThroughReset) != 0};
+            .wait_through_reset = (row->flags & kWaitThroughReset) != 0,
+            .holds_library = (row->flags & kLibraryFree) == 0};
 }

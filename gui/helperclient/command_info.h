@@ -10,6 +10,7 @@ struct HelperCommandInfo {
     std::chrono::milliseconds timeout;  // the whole budget of one request
     bool cancel_on_timeout;             // tell the helper to give up when no reply came in time
     bool wait_through_reset;            // after a RESETTING reply, wait for the reset's end and send again
+    bool holds_library;                 // the helper runs it under its library lock, which its other commands wait for
 
     unsigned timeout_seconds() const { return timeout / std::chrono::seconds(1); }
 };

@@ -117,6 +117,9 @@ public:
 
     bool is_haltmere_active();         // asks the helper when the state is unknown
     bool is_haltmere_active_nowait();  // requests a probe instead, and answers false
+    // Whether the program wants the kill switch or knows it on, so that it may hold the network closed; also while it
+    // arms it again, or has lost the helper and not yet asked anew. Never blocks.
+    bool is_haltmere_to_protect() const;
 
     // For the start of a connection, which decides about the kill switch anew: one that is wanted but not active (it
     // died and could not be armed again) is stopped, so that what it closed goes back and nothing arms it later.
@@ -201,6 +204,7 @@ private:
     std::mutex probe_mutex_;
     std::shared_ptr<dispatch_source_timer> retry_timer_;
     std::shared_ptr<dispatch_source_timer> watch_timer_;  // guarded by the probe mutex; set while a look is due
+    std::atomic<uint32_t> library_commands_ = 0;          // this program's under way that hold the helper's library
 
     std::mutex haltmere_wish_mutex_;             // held while the kill switch is armed again, so no stop overtakes it
     std::atomic<bool> haltmere_wanted_ = false;  // changed under that mutex

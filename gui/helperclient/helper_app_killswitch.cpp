@@ -37,6 +37,10 @@ void HelperApp::end_haltmere_wish() {
     ++haltmere_wishes_ended_;
 }
 
+bool HelperApp::is_haltmere_to_protect() const {
+    return kill_switch_is_watched(haltmere_wanted_, haltmere_state_);
+}
+
 bool HelperApp::let_go_of_dead_haltmere() {
     {
         // Under the lock an arming under way has ended: one that succeeded protects after all.
@@ -63,9 +67,11 @@ void HelperApp::watch_haltmere_soon() {
 }
 
 // Only a helper that is set up is asked: a lost one is the probe's, which asks after it has set the helper up again.
+// Nor is it asked while a command of this program's holds its library: the question would wait behind it (a stop in
+// TUN mode takes up to 80 s) and time out, holding the probe queue. What the window says then waits for the next look.
 void HelperApp::watch_haltmere() {
     if (application_quitting || !kill_switch_is_watched(haltmere_wanted_, haltmere_state_)) return;
-    if (initialized_ && is_connected()) {
+    if (initialized_ && is_connected() && library_commands_ == 0) {
         const uint32_t wishes_ended = haltmere_wishes_ended();
         const HaltmereState answer = haltmere_active(kWithoutInitializing);
         // A stop sent meanwhile has said what is true after it.

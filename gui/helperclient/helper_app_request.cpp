@@ -24,6 +24,22 @@ milliseconds least_time_for_resend(const HelperCommandInfo& info) {
     return std::max(info.timeout / 10, milliseconds(1000));
 }
 
+// Counts a command of the program's own that holds the helper's library for as long as it is under way.
+class LibraryHold {
+public:
+    LibraryHold(std::atomic<uint32_t>& count, bool holds) : count_(holds ? &count : nullptr) {
+        if (count_) ++*count_;
+    }
+    ~LibraryHold() {
+        if (count_) --*count_;
+    }
+    LibraryHold(const LibraryHold&) = delete;
+    LibraryHold& operator=(const LibraryHold&) = delete;
+
+private:
+    std::atomic<uint32_t>* const count_;
+};
+
 const char* refusal_reason_name(PeerAuthReason reason) {
     switch (reason) {
         case PeerAuthReason::none: return "no reason given";
@@ -47,7 +63,11 @@ TransactResult HelperApp::request(ipc::HelperCommand command, ipc::ByteView payl
     if (!current) return {TransactOutcome::not_connected};
 
     const HelperCommandInfo info = command_info(command);
-    TransactResult result = transact_through_resets(*current, command, info, payload);
+    TransactResult result;
+    {
+        const LibraryHold hold(library_commands_, info.holds_library);
+        result = transact_through_resets(*current, command, info, payload);
+    }
     if (!result.replied()) {
         report_failure(info, result.outcome);
     } else if (!result.ok()) {

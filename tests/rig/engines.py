@@ -2,7 +2,9 @@
 
 import contextlib
 import json
+import os
 import re
+import signal
 import shutil
 import subprocess
 import sys
@@ -48,6 +50,13 @@ class Engines:
     def crash(self, program):
         """Kills the Linux program behind a stand-in."""
         self._children[program].kill()
+
+    def freeze(self, program, *starters):
+        """Stops the Linux program behind a stand-in, the stand-in and the programs that started it, as a program that
+        hangs would be: none answers or ends until the helper terminates it."""
+        windows_ids = [pid for name in (program, *starters) for pid in self._wine.process_ids(name)]
+        for pid in [self._children[program].pid, *windows_ids]:
+            os.kill(pid, signal.SIGSTOP)
 
     def winhttp_proxy(self):
         return self._wine.run("netsh", "winhttp", "show", "proxy", check=True).stdout.strip()

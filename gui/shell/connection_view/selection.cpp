@@ -5,10 +5,12 @@
 
 #include "common/windows_version.h"
 #include "gui/connection/network_monitor.h"
+#include "gui/helperclient/helper_app.h"
 #include "gui/settings/program_settings.h"
 #include "gui/shell/accounts/account_queries.h"
 #include "gui/shell/connection_view/connection_display.h"
 #include "gui/shell/connection_view/connection_menu.h"
+#include "gui/shell/connection_view/network_families.h"
 #include "gui/shell/connection_view/single_job.h"
 #include "gui/shell/connection_view/status_display.h"
 
@@ -96,10 +98,15 @@ const ConnectionListItems& connection_items() {
 }
 
 ConnectionSetting current_connection_setting() {
+    static NetworkFamilyMemory memory;
     const NetworkMonitor& network = *NetworkMonitor::instance();
+    // Asked of what the program wants, not of the helper's last answer: that is not known while the kill switch is
+    // armed again, and nothing rebuilds the list when it is known once more.
+    const NetworkFamilies families = memory.families({.ipv4 = network.has_ipv4(), .ipv6 = network.has_ipv6()},
+                                                     HelperApp::instance()->is_haltmere_to_protect());
     return {.compatible_only = settings_get_show_connections_compatible_with_local_network(),
-            .has_ipv4 = network.has_ipv4(),
-            .has_ipv6 = network.has_ipv6(),
+            .has_ipv4 = families.ipv4,
+            .has_ipv6 = families.ipv6,
             .is_windows_10 = common::is_windows10_or_newer(),
             .proxies_use_tun_mode = settings_get_enable_tun_mode_sirrow_shadowsocks()};
 }

@@ -7,7 +7,7 @@ import time
 import pytest
 
 from rig import wait_for
-from rig.engines import HALTMERE, OPENVPN, TUN2PROXY
+from rig.engines import HALTMERE, OPENVPN, OWN_PROGRAMS, TUN2PROXY
 from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
 
 PROTECTED = "Disconnected and protected by VPN killswitch (V34A42)"
@@ -15,6 +15,7 @@ QUESTION = "VPN killswitch protection active"
 STARTED = "Started the killswitch ("
 PUT_BACK = "default route(s) that the killswitch took away"
 WATCH_INTERVAL = 10  # seconds, as the GUI looks
+TUNSHIM = OWN_PROGRAMS[1]
 
 
 def service_log(product):
@@ -146,3 +147,35 @@ def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protect
     bring_back_the_ipv6_default(product)
     wait_for(lambda: service_log(product).count(STARTED) == 2 and closed(product), "the kill switch to be armed again")
     assert PROTECTED in product.window.texts() and not reaches_the_internet_outside_the_tunnel(product)
+
+
+def test_the_connection_menu_keeps_its_connection_while_the_kill_switch_holds_the_network_closed(product, tmp_path):
+    """Through a restart of the service, after which the program arms the kill switch again."""
+    keep_kill_switch_after_a_failure(product)
+    product.window.screenshot(tmp_path / "before the restart.png")
+    assert product.connection_button.text == "OpenVPN"
+
+    product.helper.kill()
+    product.wine.kill(HALTMERE)
+    bring_back_both_defaults(product)
+    product.helper.start()
+    wait_for(lambda: closed(product), "the kill switch to be armed again")
+    product.window.wait_for_text(PROTECTED)
+    # Past the network monitor's and the watch's next looks.
+    time.sleep(WATCH_INTERVAL * 2.5)
+    product.window.screenshot(tmp_path / "after the restart.png")
+    assert product.connection_button.text == "OpenVPN" and product.connection_button.enabled
+    assert PROTECTED in product.window.texts() and closed(product)
+
+
+def test_the_watch_asks_nothing_while_a_teardown_that_keeps_the_kill_switch_holds_the_service(product):
+    connect_with_kill_switch(product)
+    # An OpenVPN that hangs: the service waits for it to end, holding its library, for longer than the watch's interval
+    # and the question's 5 s together.
+    product.engines.freeze(OPENVPN, TUNSHIM)
+    # The uplink's address changes, so the connection is stopped, and the kill switch kept.
+    product.world.client.ip(f"address del {CLIENT_IPV4}/24 dev eth0", "address add 192.168.77.3/24 dev eth0")
+    product.answer(QUESTION, "No")
+    product.window.wait_for_text(PROTECTED)
+    log = product.log()
+    assert "HALTMERE_ACTIVE: no reply from the VPN helper" not in log, log

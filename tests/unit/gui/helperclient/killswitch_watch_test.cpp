@@ -222,5 +222,30 @@ TEST_F(KillSwitchWatch, AConnectionKeepsAKillSwitchArmedAgainBeforeItLetsGo) {
     EXPECT_EQ(helper->take_names(), "");
 }
 
+// The question would wait behind a command that holds the helper's library, as a long teardown does, and time out;
+// a command that leaves the library free is no reason to wait.
+TEST_F(KillSwitchWatch, AsksNothingWhileACommandOfItsOwnHoldsTheHelper) {
+    turn_on(Origin::own_start);
+    helper->answer(HelperCommand::haltmere_active, ok(true));
+    helper->answer(HelperCommand::stop_config, kSilence);
+    auto stopping = std::async(std::launch::async, [&] { return app->stop_config("copenhagen.openvpn"); });
+    const Frame stop = helper->take(HelperCommand::stop_config);
+
+    skip_time(kWatchInterval * 3);
+    EXPECT_EQ(sent_meanwhile(), "");
+    helper->reply(stop, {});
+    EXPECT_TRUE(stopping.get());
+
+    helper->answer(HelperCommand::cancel_start, kSilence);
+    auto cancelling =
+        std::async(std::launch::async, [&] { return app->request(HelperCommand::cancel_start, {}, false); });
+    const Frame cancel = helper->take(HelperCommand::cancel_start);
+    skip_time(kWatchInterval);
+    EXPECT_TRUE(sent("HALTMERE_ACTIVE")) << received_;
+    helper->reply(cancel, {});
+    EXPECT_TRUE(cancelling.get().ok());
+    EXPECT_EQ(times_logged("no reply from the VPN helper"), 0U) << log_text();
+}
+
 }  // namespace
 }  // namespace test

@@ -61,6 +61,25 @@ TEST_F(HelperProbe, ALostHelperIsClaimedAgainAndItsKillSwitchAskedAfresh) {
     EXPECT_FALSE(app->is_resetting());
 }
 
+// What the kill switch holds closed stays its own while the helper is asked anew and the kill switch armed again,
+// though the window may not say "protected" meanwhile; a stop ends that.
+TEST_F(HelperProbe, AKillSwitchArmedAgainAfterALostHelperIsToProtectThroughout) {
+    ASSERT_TRUE(app->start_haltmere());
+    helper->take_names();
+    helper->answer(HelperCommand::start_haltmere, kSilence);
+    helper->hang_up();
+
+    const Frame arming = helper->take(HelperCommand::start_haltmere);
+    EXPECT_FALSE(app->is_haltmere_active_nowait());
+    EXPECT_TRUE(app->is_haltmere_to_protect());
+    helper->reply(arming, {});
+    ASSERT_TRUE(eventually([&] { return app->is_haltmere_active_nowait(); }));
+    EXPECT_TRUE(app->is_haltmere_to_protect());
+
+    EXPECT_TRUE(app->stop_haltmere());
+    EXPECT_FALSE(app->is_haltmere_to_protect());
+}
+
 TEST_F(HelperProbe, ACommandThatReconnectsBeforeTheLossIsHandledForgetsTheKillSwitch) {
     ASSERT_TRUE(app->start_haltmere());
     application_quitting = true;  // keeps the loss from the probe queue

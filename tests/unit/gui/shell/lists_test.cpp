@@ -1,5 +1,6 @@
 #include "gui/shell/connection_view/connection_list.h"
 #include "gui/shell/connection_view/fitted_text.h"
+#include "gui/shell/connection_view/network_families.h"
 #include "gui/shell/connection_view/server_list.h"
 #include "tests/unit/gui/settings/model_fixture.h"
 
@@ -81,6 +82,28 @@ TEST_F(ListsTest, ConnectionsAreOfferedGreyedOrHidden) {
     ASSERT_EQ(items.size(), std::size(cases) - 1);
     EXPECT_EQ(items[items.size() - 2].menu_text(), L"c (requires Windows 10 or newer)");
     EXPECT_EQ(items.back().menu_text(), L"c (needs credentials the configuration does not carry)");
+}
+
+// Each row is seen after the ones before it, by one memory.
+TEST(NetworkFamilies, AClosedNetworkKeepsTheFamiliesItHadBeforeTheKillSwitchClosedIt) {
+    constexpr NetworkFamilies kBoth, kNone{false, false}, kIpv4{true, false}, kIpv6{false, true};
+    const struct {
+        NetworkFamilies seen;
+        bool kill_switch_armed;
+        NetworkFamilies expected;
+    } rows[] = {
+        {kNone, true, kBoth},                         // nothing seen yet
+        {kIpv4, false, kIpv4}, {kNone, true, kIpv4},  // the kill switch took the default away
+        {kIpv6, true, kIpv6},                         // one came back beside it: that is what the network has
+        {kNone, true, kIpv4},                         // and what is seen while it is armed teaches nothing
+        {kNone, false, kNone},                        // without it, a network without a default has no family
+        {kNone, true, kIpv4},                         // nor does a network that has none teach anything
+        {kBoth, false, kBoth}, {kNone, true, kBoth},
+    };
+    NetworkFamilyMemory memory;
+    for (const auto& row : rows) {
+        EXPECT_EQ(memory.families(row.seen, row.kill_switch_armed), row.expected) << "row " << &row - rows;
+    }
 }
 
 TEST(FittedText, KeepsTheLongestBeginningThatFits) {
