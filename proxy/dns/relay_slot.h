@@ -12,8 +12,9 @@
 
 namespace drovel {
 
-// Queries over UDP and over TCP are counted apart: a UDP query relayed through the VPN goes on as a TCP query to the
-// service itself, and must not be refused by its own count.
+// Queries over UDP and over TCP are counted apart. A UDP query relayed through the VPN goes on as a TCP query to the
+// service itself, which knows it (own_legs.h) and counts it on the UDP side alone: other programs' TCP queries can
+// neither refuse it nor lose a slot to it.
 enum class RelayKind { udp, tcp };
 
 // The longest a name server is given for one query; a slot is given back then at the latest.

@@ -3,6 +3,7 @@
 #include "proxy/dns/doh.h"
 #include "proxy/dns/message.h"
 #include "proxy/dns/name_servers.h"
+#include "proxy/dns/own_legs.h"
 #include "proxy/dns/relay_slot.h"
 #include "proxy/session/relay.h"
 #include "proxy/session/routing.h"
@@ -17,7 +18,8 @@ struct StoredDnsRequest : Pooled<dns_query_pool> {
     std::string bytes;                   // as they go to the name server
     std::optional<TlsSettings> doh_tls;  // for a server that is asked over HTTPS
 
-    // Held until the answer has been passed to the client, or the name server's time is up.
+    // Held until the answer has been passed to the client, or the name server's time is up; none for a UDP query
+    // that the service relays to itself, which holds its slot on the UDP side.
     std::optional<RelaySlot<RelayKind::tcp>> slot;
     std::optional<Timer> deadline;
     std::string answer_head;      // the first two bytes that the name server sends back
@@ -37,9 +39,9 @@ void answer_and_stop(proxy_session& session, const std::optional<std::string_vie
     proxy_session_stop_after_flush(session);
 }
 
-void hold_slot(proxy_session& session) {
+void hold_slot(proxy_session& session, bool counted_here) {
     StoredDnsRequest& stored = *session.dns_request;
-    stored.slot.emplace();
+    if (counted_here) stored.slot.emplace();
     stored.deadline.emplace([&session] {
         proxy_session_fail(session, "DNS query for %s to %s:%d not answered within %lld s; ending its connection",
                            session.dns_request->name.c_str(), session.dest_host.c_str(), session.dest_port,
@@ -87,7 +89,7 @@ bool store_request(proxy_session& session, const dns_host& host, const std::stri
     return true;
 }
 
-void forward_query(proxy_session& session, const std::string& name, const std::string& query) {
+void forward_query(proxy_session& session, const std::string& name, const std::string& query, bool counted_here) {
     service& service = *session.service;
     auto host = next_dns_host_preferring(service, false);
     if (!host) host = next_dns_host(service);
@@ -99,7 +101,7 @@ void forward_query(proxy_session& session, const std::string& name, const std::s
     if ((direct && dns_host_is_ourselves(service, *host)) || !store_request(session, *host, name, query)) {
         return proxy_session_stop(session);
     }
-    hold_slot(session);
+    hold_slot(session, counted_here);
     session.set(RAW_TUNNEL);
     session.dest_host = host->endpoint.addresses.front().ip.text();
     session.dest_port = host->endpoint.port;
@@ -139,6 +141,12 @@ void start_doh(proxy_session& session) {
     session.server->set_watermark(kRelayWatermark);
 }
 
+// A UDP query that the service relays to itself comes from a connection that drovel holds open.
+bool is_relayed_from_udp(const proxy_session& session) {
+    const auto local = local_address(session.client->socket().get());
+    return local && OwnLeg::is_other_end(session.client_addr, *local);
+}
+
 }  // namespace
 
 void route_dns_query(proxy_session& session) {
@@ -155,12 +163,13 @@ void route_dns_query(proxy_session& session) {
         log_dropped_name(session, query->name(), hit);
         return answer_and_stop(session, dns_reply_build(*query, kDnsNoSuchDomain));
     }
-    if (!RelaySlot<RelayKind::tcp>::is_free()) {
+    const bool counted_here = !is_relayed_from_udp(session);
+    if (counted_here && !RelaySlot<RelayKind::tcp>::is_free()) {
         log_about_peer(LOG_WARN, &session, "Too many DNS queries under way; answering %s with a server failure",
                        query->name().c_str());
         return answer_and_stop(session, dns_reply_build(*query, kDnsServerFailure));
     }
-    forward_query(session, query->name(), bytes);
+    forward_query(session, query->name(), bytes, counted_here);
 }
 
 void dns_upstream_connected(proxy_session& session) {

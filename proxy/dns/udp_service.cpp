@@ -8,6 +8,7 @@
 #include "proxy/dns/ares_query.h"
 #include "proxy/dns/message.h"
 #include "proxy/dns/name_servers.h"
+#include "proxy/dns/own_legs.h"
 #include "proxy/dns/relay_slot.h"
 #include "proxy/session/routing.h"
 #include "proxy/upstream/connection_pool.h"
@@ -144,12 +145,15 @@ private:
         }
         outbound_pool->start_connection(
             session_, own, {}, CP_FLAG_HOST | CP_FLAG_EXCLUSIVE,
-            {[this](PooledConnection connection) { send_framed_query(std::move(connection.stream)); },
+            {[this](PooledConnection connection) { send_framed_query(std::move(connection)); },
              [this] { proxy_session_fail(session_, "Failed to connect to self to relay DNS query"); }});
     }
 
-    void send_framed_query(StreamPtr stream) {
-        stream_ = std::move(stream);
+    // The TCP side knows this connection for its own by its ends, and counts the query only here.
+    void send_framed_query(PooledConnection connection) {
+        stream_ = std::move(connection.stream);
+        if (const auto local = local_address(stream_->socket().get()))
+            own_leg_.emplace(ConnectionEnds{*local, connection.peer});
         stream_->handlers.read = [this] {
             if (const auto reply = first_dns_frame(stream_->input().view())) send_dns_response(std::string(*reply));
         };
@@ -184,6 +188,7 @@ private:
     std::optional<Timer> turn_;
     std::optional<resolv_query> direct_;
     StreamPtr stream_;
+    std::optional<OwnLeg> own_leg_;  // after the stream, so that it is forgotten before its socket closes
     Timer timer_{[this] { fail("Relayed DNS query timed out"); }};
 };
 

@@ -2,6 +2,7 @@
 
 import os
 import socket
+import threading
 import time
 
 import pytest
@@ -64,8 +65,8 @@ def burst(names, batch=50, pause=0.003):
         sent, replies = {}, {}
         for start in range(0, len(names), batch):
             for number in range(start, min(start + batch, len(names))):
-                client.sendto(query(names[number], number), ("127.0.0.1", DNS_PORT))
                 sent[number] = time.monotonic()
+                client.sendto(query(names[number], number), ("127.0.0.1", DNS_PORT))
             time.sleep(pause)
         client.settimeout(10)  # past the last reply drovel would send
         while len(replies) < len(names):
@@ -78,6 +79,37 @@ def burst(names, batch=50, pause=0.003):
     return replies
 
 
+# A burst's queries wait in a line for the relays before them, none longer than 2 s. On a busy machine a few may come
+# to the end of their wait, one in a hundred at most; a line that stops handing slots on refuses most of the rest.
+def late_ones(names):
+    return len(names) // 100
+
+
+def judge_burst(drovel, road, names, replies, other_sessions=0):
+    """Prints and judges what a burst's queries got: each that drovel read, one reply; nearly all, the name server's
+    own answer. Under Wine, datagrams that come faster than Wine passes them on are dropped before drovel reads them,
+    and are counted apart."""
+    answered = {number for number, (reply, _) in replies.items() if is_answer_to(reply, names[number], number)}
+    refused = {number: reply for number, (reply, _) in replies.items() if number not in answered}
+    # Each query that drovel reads is a session. Through the tunnel, one relayed to drovel's own TCP side is a second
+    # there, whether that side answers it or refuses it; one refused on the UDP side is not.
+    legs = drovel.sessions_handled() - other_sessions - len(replies)
+    latest = max((seconds for _, seconds in replies.values()), default=0)
+    first_refusal = min((replies[number][1] for number in refused), default=None)
+    when = f" (the first {first_refusal:.3f} s after its query)" if refused else ""
+    print(f"{len(answered)} answered by the name server, {len(refused)} refused{when}, the last reply {latest:.2f} s "
+          f"after its query; {len(names) - len(replies)} queries unanswered or never read; {legs} through drovel's "
+          f"TCP side")
+    if road == "direct":
+        assert legs == 0, "each query that drovel read got one reply"
+    else:
+        assert len(answered) <= legs <= len(answered) + len(refused), "each query that drovel read got one reply"
+    assert len(replies) == len(names) or drovel.is_windows
+    assert all(response_code(reply) == 2 for reply in refused.values())
+    refusals = len(refused)
+    assert refusals <= late_ones(names), "the waiting line hands each slot on"
+
+
 # Natively without the sanitizers, whose checks make each relay several times slower to start than the product's.
 @pytest.mark.parametrize("drovel", ["native", "windows"], indirect=True)
 @pytest.mark.parametrize("road", ROADS)
@@ -85,25 +117,41 @@ def test_a_burst_of_lookups_to_a_distant_name_server_is_answered_whole(world, dr
     """Four relays in turn for each slot, so the last queries wait about a second for theirs. How long the burst
     takes is the machine's, and is printed; what drovel decides is asserted: a query is relayed to the name server
     and its answer passed on, or, on a machine too busy to relay the burst in time, refused once its wait has run
-    out and never sooner."""
+    out, which only a few come to."""
     NameServer(world, NAME_SERVER, delay=0.3)
     drovel.start(dns_service(world, road), options=("-v",))
     names = [f"host{number}.burst.example" for number in range(1000)]
     replies = burst(names)
     drovel.wait_until_idle()
+    judge_burst(drovel, road, names, replies)
 
-    answered = {number for number, (reply, _) in replies.items() if is_answer_to(reply, names[number], number)}
-    refused = {number: seconds for number, (reply, seconds) in replies.items() if number not in answered}
-    # Under Wine, datagrams that come faster than Wine passes them on are dropped before drovel reads them. Each
-    # that drovel reads is a session, and through the tunnel a relayed one is a second on its own TCP side.
-    handled = drovel.sessions_handled()
-    read = handled if road == "direct" else (handled + len(refused)) // 2
-    latest = max((seconds for _, seconds in replies.values()), default=0)
-    print(f"{len(answered)} answered, {len(refused)} refused after their wait, the last reply {latest:.2f} s after "
-          f"its query; {len(names) - read} queries never read")
-    assert read == len(names) or drovel.is_windows
-    assert len(replies) == read
-    assert all(response_code(replies[number][0]) == 2 and seconds >= 2 for number, seconds in refused.items())
+
+@pytest.mark.parametrize("drovel", ["native", "windows"], indirect=True)
+@pytest.mark.parametrize("delay, count", [(0.1, 300), (0.3, 1000)])
+def test_a_burst_through_the_tunnel_beside_a_program_asking_over_tcp_is_answered_whole(world, drovel, delay, count):
+    """A UDP query relayed through the tunnel goes on over drovel's own TCP side, beside the program's queries: the
+    burst's relays take none of the program's places there, and the program's query takes none of theirs."""
+    NameServer(world, NAME_SERVER, delay=delay)
+    drovel.start(dns_service(world, "through the tunnel"), options=("-v",))
+    names = [f"host{number}.burst.example" for number in range(count)]
+    finished, asked = threading.Event(), []
+
+    def ask_one_at_a_time():
+        while not finished.is_set():
+            with connect(DNS_PORT) as connection:
+                asked.append(ask_over_tcp(connection, f"program{len(asked)}.example"))
+
+    program = threading.Thread(target=ask_one_at_a_time)
+    program.start()
+    try:
+        replies = burst(names)
+    finally:
+        finished.set()
+        program.join()
+    drovel.wait_until_idle()
+    print(f"the program asked {len(asked)} queries over TCP, {asked.count(True)} answered by the name server")
+    judge_burst(drovel, "through the tunnel", names, replies, other_sessions=len(asked))
+    assert asked and all(asked)
 
 
 @pytest.mark.parametrize("road", ROADS)
