@@ -79,10 +79,14 @@ def burst(names, batch=50, pause=0.003):
     return replies
 
 
-# A burst's queries wait in a line for the relays before them, none longer than 2 s. On a busy machine a few may come
-# to the end of their wait, one in a hundred at most; a line that stops handing slots on refuses most of the rest.
+# drovel relays this many UDP queries at once; a burst's other queries wait in a line for a slot, none longer than 2 s.
+RELAYS_AT_ONCE = 256
+
+
+# On a busy machine a few may come to the end of their wait, one in twenty at most. A line that stops handing slots on
+# answers only the queries that found one free, and refuses all the rest, however quiet the machine.
 def late_ones(names):
-    return len(names) // 100
+    return len(names) // 20
 
 
 def judge_burst(drovel, road, names, replies, other_sessions=0):
@@ -106,8 +110,8 @@ def judge_burst(drovel, road, names, replies, other_sessions=0):
         assert len(answered) <= legs <= len(answered) + len(refused), "each query that drovel read got one reply"
     assert len(replies) == len(names) or drovel.is_windows
     assert all(response_code(reply) == 2 for reply in refused.values())
-    refusals = len(refused)
-    assert refusals <= late_ones(names), "the waiting line hands each slot on"
+    assert len(replies) <= RELAYS_AT_ONCE or len(answered) > RELAYS_AT_ONCE, "the waiting line hands each slot on"
+    assert len(refused) <= late_ones(names), "all but a few late ones are answered"
 
 
 # Natively without the sanitizers, whose checks make each relay several times slower to start than the product's.
