@@ -13,4 +13,13 @@ HoldStep SendHold::at_rest() {
     return {.release = std::exchange(holding_, false)};
 }
 
+bool WaitingInput::after_full_read(size_t count, const std::function<size_t()>& ask) {
+    if (known_ > count) {
+        known_ -= count;
+        return true;
+    }
+    known_ = ask();
+    return known_ != 0;
+}
+
 }  // namespace drovel

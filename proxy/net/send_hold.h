@@ -3,6 +3,9 @@
 // the peer delays.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 namespace drovel {
 
 // What the system is to do around one send, or when the reading side rests.
@@ -24,6 +27,20 @@ public:
 
 private:
     bool holding_ = false;
+};
+
+// Whether bytes are still waiting after a read that filled all it asked for. The system is asked only once what it
+// said last time has been read, so a bulk burst asks once for many reads.
+class WaitingInput {
+public:
+    // `count`: what the read took; `ask`: what the system says is waiting now.
+    bool after_full_read(size_t count, const std::function<size_t()>& ask);
+
+    // After a read that did not fill: there was no more.
+    void forget() { known_ = 0; }
+
+private:
+    size_t known_ = 0;  // waiting before the next read, as far as the system's last answer tells
 };
 
 }  // namespace drovel

@@ -117,7 +117,8 @@ bool Stream::receive(size_t wanted) {
     const auto count = recv(socket_.get(), arrivals.prepare(wanted), static_cast<int>(wanted), 0);
     const int error = count < 0 ? socket_error() : 0;
     arrivals.commit(count > 0 ? static_cast<size_t>(count) : 0);
-    more_input_follows_ = static_cast<size_t>(count) == wanted && may_hold_after_full_read(socket_.get());
+    if (static_cast<size_t>(count) != wanted) waiting_.forget();
+    more_input_follows_ = static_cast<size_t>(count) == wanted && more_waits(static_cast<size_t>(count));
     rest_due_ |= more_input_follows_;
     if (count <= 0) {
         if (is_not_yet(error)) return false;
@@ -134,6 +135,12 @@ bool Stream::receive(size_t wanted) {
     if (has_news && !input_.empty()) call(handlers.read);
     if (progress.failed || progress.ended) report(progress.failed ? StreamEvent::error : StreamEvent::end_of_file);
     return static_cast<size_t>(count) == wanted;
+}
+
+// After a read that filled all it asked for; one that did not found all there was.
+bool Stream::more_waits(size_t count) {
+    if constexpr (!kHoldOnlyWhileInputWaits) return true;
+    return waiting_.after_full_read(count, [this] { return bytes_waiting(socket_.get()); });
 }
 
 Layer::Progress Stream::decode() {

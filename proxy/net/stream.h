@@ -96,6 +96,7 @@ private:
     void update_reading();
     void on_readable();
     bool receive(size_t wanted);
+    bool more_waits(size_t count);
     Layer::Progress decode();
     void report(StreamEvent event);
 
@@ -117,6 +118,7 @@ private:
     Buffer output_;  // encoded, as the socket takes it
     size_t watermark_;
     SendHold hold_;
+    WaitingInput waiting_;
     size_t write_size_ = SIZE_MAX;
     std::chrono::seconds timeout_{};
     int error_ = 0;

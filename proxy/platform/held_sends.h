@@ -4,13 +4,22 @@
 // off again before the send that ends them, which then leaves at once with all that was held before it.
 #pragma once
 
+#include <cstddef>
+
 #include "proxy/platform/socket_api.h"
 
 namespace drovel {
 
-// After a read that filled all it asked for: whether the sends of its bytes may be held. On Windows only when bytes
-// are still waiting to be read, so that a send follows that lets them go.
-bool may_hold_after_full_read(evutil_socket_t reading_socket);
+// Whether the sends of a full read's bytes may be held only while bytes are still waiting to be read, so that a send
+// follows that lets them go: on Windows, where nothing else is documented to let them go.
+#ifdef _WIN32
+inline constexpr bool kHoldOnlyWhileInputWaits = true;
+#else
+inline constexpr bool kHoldOnlyWhileInputWaits = false;
+#endif
+
+// What a socket has received and not yet been read.
+size_t bytes_waiting(evutil_socket_t socket);
 
 // The flags of a send that may be held.
 int held_send_flags();

@@ -1,10 +1,13 @@
 // Held sends on Linux: each is marked, and setting TCP_NODELAY, which the client's socket has anyway, sends them.
 #include "proxy/platform/held_sends.h"
 
+#include <sys/ioctl.h>
+
 namespace drovel {
 
-bool may_hold_after_full_read(evutil_socket_t) {
-    return true;
+size_t bytes_waiting(evutil_socket_t socket) {
+    int waiting = 0;
+    return ioctl(socket, FIONREAD, &waiting) == 0 ? static_cast<size_t>(waiting) : 0;
 }
 
 int held_send_flags() {

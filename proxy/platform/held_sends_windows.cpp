@@ -16,9 +16,9 @@ void set_nagle(evutil_socket_t socket, bool on) {
 
 }  // namespace
 
-bool may_hold_after_full_read(evutil_socket_t reading_socket) {
+size_t bytes_waiting(evutil_socket_t socket) {
     u_long waiting = 0;
-    return ioctlsocket(reading_socket, FIONREAD, &waiting) == 0 && waiting != 0;
+    return ioctlsocket(socket, FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
 int held_send_flags() {

@@ -133,9 +133,8 @@ void client_read_cb(proxy_session& session) {
 // the read that ends the burst, or the server's rest, lets them go at once.
 void server_read_cb(proxy_session& session) {
     Buffer& input = session.server->input();
-    if (!session.has(CLIENT_STOPPED_READING) && !input.empty()) {
-        count_received(session, input.size());
-        write_to(session, kClient, input.view(), input.size(), session.server->more_input_follows());
+    if (!session.has(CLIENT_STOPPED_READING)) {
+        send_to_client(session, input.view(), session.server->more_input_follows());
     }
     input.clear();
 }
@@ -245,10 +244,10 @@ void send_to_server(proxy_session& session, std::string_view bytes) {
     write_to(session, kServer, bytes, size);
 }
 
-void send_to_client(proxy_session& session, std::string_view bytes) {
+void send_to_client(proxy_session& session, std::string_view bytes, bool more_follows) {
     if (bytes.empty()) return;
     count_received(session, bytes.size());
-    write_to(session, kClient, bytes, bytes.size());
+    write_to(session, kClient, bytes, bytes.size(), more_follows);
 }
 
 }  // namespace drovel
