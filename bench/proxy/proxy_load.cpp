@@ -1,6 +1,8 @@
 // Both ends of a measured transfer, light enough that the proxy between them is what is measured.
 //   proxy_load serve PORT                               sends each client as many bytes as it asks for
-//   proxy_load fetch SOCKS_PORT HOST PORT BYTES TIMES   fetches them through a SOCKS5 proxy on loopback
+//   proxy_load fetch SOCKS_PORT HOST PORT BYTES TIMES   fetches them through a SOCKS5 proxy on loopback, and prints
+//                                                       how many packets with data the proxy sent it
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,7 +60,15 @@ void receive(int socket, uint64_t size) {
     }
 }
 
-void fetch(const sockaddr_in& proxy, const std::string& host, int port, uint64_t size) {
+// Packets that carried data, as the kernel counts them for the socket.
+uint64_t data_packets_received(int socket) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    require(getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0, "TCP_INFO");
+    return info.tcpi_data_segs_in;
+}
+
+uint64_t fetch(const sockaddr_in& proxy, const std::string& host, int port, uint64_t size) {
     const int connection = socket(AF_INET, SOCK_STREAM, 0);
     require(connect(connection, reinterpret_cast<const sockaddr*>(&proxy), sizeof proxy) == 0, "connect");
     send_all(connection, {5, 1, 0});
@@ -68,7 +78,9 @@ void fetch(const sockaddr_in& proxy, const std::string& host, int port, uint64_t
     receive(connection, kSocksReplySize);
     send_all(connection, {reinterpret_cast<const char*>(&size), sizeof size});
     receive(connection, size);
+    const uint64_t packets = data_packets_received(connection);
     close(connection);
+    return packets;
 }
 
 }  // namespace
@@ -76,7 +88,9 @@ void fetch(const sockaddr_in& proxy, const std::string& host, int port, uint64_t
 int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.at(0) == "serve") serve(loopback(words.at(1)));
+    uint64_t packets = 0;
     for (int times = std::stoi(words.at(5)); times != 0; --times) {
-        fetch(loopback(words[1]), words[2], std::stoi(words[3]), std::stoull(words[4]));
+        packets += fetch(loopback(words[1]), words[2], std::stoi(words[3]), std::stoull(words[4]));
     }
+    std::printf("%llu\n", static_cast<unsigned long long>(packets));
 }

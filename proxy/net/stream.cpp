@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "proxy/platform/held_sends.h"
+
 namespace drovel {
 namespace {
 
@@ -63,8 +65,12 @@ void Stream::set_timeout(std::chrono::seconds timeout) {
     timeout.count() != 0 ? silence_.add(timeout) : silence_.remove();
 }
 
-void Stream::write(std::string_view bytes) {
-    if (!output_ended_) write_through(stages_.end(), bytes);
+void Stream::write(std::string_view bytes, bool more_follows) {
+    if (!output_ended_) write_through(stages_.end(), bytes, more_follows);
+}
+
+void Stream::release_held() {
+    if (hold_.at_rest().release) release_held_sends(socket_.get(), false);
 }
 
 void Stream::shutdown_sending() {
@@ -99,7 +105,9 @@ void Stream::on_readable() {
     for (int reads = 0; reads < kReadsPerTurn && wants_input(); ++reads) {
         if (!receive(stages_.empty() ? watermark_ - input_.size() : kRelayWatermark)) break;
     }
+    more_input_follows_ = false;
     update_reading();
+    if (std::exchange(rest_due_, false)) call(handlers.rested);
 }
 
 // Reads once and tells the handlers. True when more may be waiting.
@@ -109,6 +117,9 @@ bool Stream::receive(size_t wanted) {
     const auto count = recv(socket_.get(), arrivals.prepare(wanted), static_cast<int>(wanted), 0);
     const int error = count < 0 ? socket_error() : 0;
     arrivals.commit(count > 0 ? static_cast<size_t>(count) : 0);
+    if (static_cast<size_t>(count) != wanted) waiting_.forget();
+    more_input_follows_ = static_cast<size_t>(count) == wanted && more_waits(static_cast<size_t>(count));
+    rest_due_ |= more_input_follows_;
     if (count <= 0) {
         if (is_not_yet(error)) return false;
         if (error != 0) error_ = error;
@@ -124,6 +135,12 @@ bool Stream::receive(size_t wanted) {
     if (has_news && !input_.empty()) call(handlers.read);
     if (progress.failed || progress.ended) report(progress.failed ? StreamEvent::error : StreamEvent::end_of_file);
     return static_cast<size_t>(count) == wanted;
+}
+
+// After a read that filled all it asked for; one that did not found all there was.
+bool Stream::more_waits(size_t count) {
+    if constexpr (!kHoldOnlyWhileInputWaits) return true;
+    return waiting_.after_full_read(count, [this] { return bytes_waiting(socket_.get()); });
 }
 
 Layer::Progress Stream::decode() {
@@ -155,10 +172,10 @@ void Stream::report(StreamEvent event) {
 }
 
 // Encodes with the stages before `end`, the outermost last, and sends.
-void Stream::write_through(StageIterator end, std::string_view bytes) {
+void Stream::write_through(StageIterator end, std::string_view bytes, bool more_follows) {
     if (bytes.empty() || write_failed_ || output_ended_) return;
     if (end == stages_.begin()) {
-        if (output_.empty()) bytes.remove_prefix(send_some(bytes));
+        if (output_.empty()) bytes.remove_prefix(send_some(bytes, more_follows));
         if (bytes.empty() || write_failed_) return;
         output_.append(bytes);
         writable_.add();
@@ -167,7 +184,7 @@ void Stream::write_through(StageIterator end, std::string_view bytes) {
     const auto stage = std::prev(end);
     Buffer encoded;
     if (!stage->layer->encode(bytes, encoded)) return fail_writing(0);
-    write_through(stage, encoded.view());
+    write_through(stage, encoded.view(), more_follows);
 }
 
 void Stream::finish_layers() {
@@ -179,11 +196,16 @@ void Stream::finish_layers() {
 }
 
 // How many bytes the socket took.
-size_t Stream::send_some(std::string_view bytes) {
+size_t Stream::send_some(std::string_view bytes, bool more_follows) {
+    if (bytes.empty()) return 0;
+    const HoldStep step = hold_.before_send(more_follows);
+    if (step.hold) start_holding_sends(socket_.get());
+    if (step.release) release_held_sends(socket_.get(), true);
+    const int flags = step.held ? held_send_flags() : 0;
     size_t sent = 0;
     while (sent < bytes.size()) {
         const std::string_view piece = bytes.substr(sent, write_size_);
-        const auto count = send(socket_.get(), piece.data(), static_cast<int>(piece.size()), 0);
+        const auto count = send(socket_.get(), piece.data(), static_cast<int>(piece.size()), flags);
         if (count < 0) {
             if (!is_not_yet(socket_error())) fail_writing(socket_error());
             break;
@@ -194,12 +216,14 @@ size_t Stream::send_some(std::string_view bytes) {
     return sent;
 }
 
+// What waited for room is not held: nothing may follow it.
 void Stream::flush() {
-    output_.consume(send_some(output_.view()));
+    output_.consume(send_some(output_.view(), false));
     if (write_failed_) return;
     if (!output_.empty()) {
         writable_.add();
     } else if (output_ended_) {
+        release_held();
         shutdown(socket_.get(), kShutdownSending);
     }
 }

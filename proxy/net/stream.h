@@ -9,6 +9,7 @@
 #include "proxy/base/buffer.h"
 #include "proxy/base/event_loop.h"
 #include "proxy/net/layer.h"
+#include "proxy/net/send_hold.h"
 #include "proxy/net/socket.h"
 
 namespace drovel {
@@ -40,6 +41,7 @@ public:
         std::function<void()> read;     // more input has arrived
         std::function<void()> drained;  // output that had to wait is written
         std::function<void(StreamEvent)> event;
+        std::function<void()> rested;  // reading has stopped for now after a read that more followed
     };
 
     static StreamPtr create(Socket socket, size_t watermark);
@@ -57,7 +59,12 @@ public:
     void set_timeout(std::chrono::seconds timeout);
     void clear_timeout() { set_timeout({}); }
 
-    void write(std::string_view bytes);
+    // With `more_follows` the bytes may wait for the next write, until `release_held` at the latest.
+    void write(std::string_view bytes, bool more_follows = false);
+    void release_held();
+
+    // In the read handler: the read filled all it asked for, and more is on its way.
+    bool more_input_follows() const { return more_input_follows_; }
     size_t queued() const { return output_.size(); }
 
     // Ends this direction, after what is queued.
@@ -89,12 +96,13 @@ private:
     void update_reading();
     void on_readable();
     bool receive(size_t wanted);
+    bool more_waits(size_t count);
     Layer::Progress decode();
     void report(StreamEvent event);
 
-    void write_through(StageIterator end, std::string_view bytes);
+    void write_through(StageIterator end, std::string_view bytes, bool more_follows = false);
     void finish_layers();
-    size_t send_some(std::string_view bytes);
+    size_t send_some(std::string_view bytes, bool more_follows);
     void flush();
     void on_writable();
     void fail_writing(int error);
@@ -109,11 +117,15 @@ private:
     Buffer input_;
     Buffer output_;  // encoded, as the socket takes it
     size_t watermark_;
+    SendHold hold_;
+    WaitingInput waiting_;
     size_t write_size_ = SIZE_MAX;
     std::chrono::seconds timeout_{};
     int error_ = 0;
     bool reading_ = true;
     bool watching_input_ = false;
+    bool more_input_follows_ = false;
+    bool rest_due_ = false;
     bool input_ended_ = false;
     bool output_ended_ = false;
     bool write_failed_ = false;

@@ -58,10 +58,11 @@ void mark_emptied(proxy_session& session, const Side& side) {
     session.*side.pending = 0;
 }
 
-// `size` is what the bytes count for.
-void write_to(proxy_session& session, const Side& side, std::string_view bytes, size_t size) {
+// `size` is what the bytes count for. With `more_follows` they may wait for the next write to join them.
+void write_to(proxy_session& session, const Side& side, std::string_view bytes, size_t size,
+              bool more_follows = false) {
     Stream& stream = stream_of(session, side);
-    stream.write(bytes);
+    stream.write(bytes, more_follows);
     const uint64_t pending = session.*side.pending += size;
     log_yap(&session, "%s wrote %zu bytes to %s. %s buffer now has %" PRIu64 " bytes.", side.other().title, size,
             side.name, side.title, pending);
@@ -128,10 +129,18 @@ void client_read_cb(proxy_session& session) {
     relay_client_input(session, {});
 }
 
+// While the server's reads come back full, the client's sends may wait for each other and leave in fewer packets;
+// the read that ends the burst, or the server's rest, lets them go at once.
 void server_read_cb(proxy_session& session) {
     Buffer& input = session.server->input();
-    if (!session.has(CLIENT_STOPPED_READING)) send_to_client(session, input.view());
+    if (!session.has(CLIENT_STOPPED_READING)) {
+        send_to_client(session, input.view(), session.server->more_input_follows());
+    }
     input.clear();
+}
+
+void server_rested(proxy_session& session) {
+    if (session.client) session.client->release_held();
 }
 
 // The side sends no more: the other learns of it once it has everything.
@@ -181,7 +190,7 @@ void install_relay_handlers(proxy_session& session) {
     session.client->handlers = {bound(session, client_read_cb), [&session] { on_drained(session, kClient); },
                                 bound(session, client_event_cb)};
     session.server->handlers = {bound(session, server_read_cb), [&session] { on_drained(session, kServer); },
-                                bound(session, server_event_cb)};
+                                bound(session, server_event_cb), bound(session, server_rested)};
 }
 
 }  // namespace
@@ -235,10 +244,10 @@ void send_to_server(proxy_session& session, std::string_view bytes) {
     write_to(session, kServer, bytes, size);
 }
 
-void send_to_client(proxy_session& session, std::string_view bytes) {
+void send_to_client(proxy_session& session, std::string_view bytes, bool more_follows) {
     if (bytes.empty()) return;
     count_received(session, bytes.size());
-    write_to(session, kClient, bytes, bytes.size());
+    write_to(session, kClient, bytes, bytes.size(), more_follows);
 }
 
 }  // namespace drovel

@@ -16,8 +16,9 @@ void disable_client_data_flow(proxy_session& session);
 // with what the client has sent: a request's head and body that come together leave together.
 void start_relaying(proxy_session& session, std::string_view first = {});
 
-// Counted and flow-controlled writes. A Shadowsocks server is told the destination with the first.
+// Counted and flow-controlled writes. A Shadowsocks server is told the destination with the first. With
+// `more_follows`, bytes for the client may wait for the next write, at the latest until the server rests.
 void send_to_server(proxy_session& session, std::string_view bytes);
-void send_to_client(proxy_session& session, std::string_view bytes);
+void send_to_client(proxy_session& session, std::string_view bytes, bool more_follows = false);
 
 }  // namespace drovel

@@ -7,6 +7,7 @@ import time
 
 import pytest
 
+from rig import peers
 from rig.drovel import connect, read_until_closed, service, socks5
 from rig.servers import TcpServer, kept_alive_server, payload, read_exactly, read_head
 
@@ -81,6 +82,43 @@ def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, 
     # and without the wait at most 3.6 times. Wine and load slow every road, but the roads, taking turns, alike.
     assert cost["large answer"] < 8 * cost["small answer"], cost
     assert cost["body in a second write"] < 8 * cost["body with the head"], cost
+
+
+# What the relay reads from a server at once: answers that fill its reads to the byte end in a full read, and one
+# byte more leaves a tail of one.
+READ = 16_419
+FILLING = [READ, 2 * READ, 3 * READ, 2 * READ + 1]
+ALONE = 1_000
+
+
+def sized_answers(connection):
+    """Answers each eight-byte size with that many bytes, in one write, for as long as the client asks."""
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    while size := connection.recv(8, socket.MSG_WAITALL):
+        connection.sendall(payload(int.from_bytes(size, "big")))
+
+
+@pytest.mark.parametrize("road", ["direct", "shadowsocks"])
+def test_an_answer_that_fills_the_relays_reads_leaves_whole_at_once(world, drovel, road):
+    """A read that fills all it asked for lets its bytes wait for the next; the last of an answer must not wait for the
+    client's delayed acknowledgement (40 ms on Linux, up to 200 ms on Windows), whatever its size."""
+    TcpServer(world, ORIGIN, 81, sized_answers)
+    drovel.start(service(peers.shadowsocks_server(world, verbose=False, no_delay=True).uri if road == "shadowsocks"
+                         else "direct://"))
+    durations = {(through, size): [] for through in ("no proxy", road) for size in [ALONE, *FILLING]}
+    with open_road("direct", 81) as direct, socks5(ORIGIN, 81) as proxied:
+        for _ in range(REQUESTS):
+            for through, connection in [("no proxy", direct), (road, proxied)]:
+                for size in [ALONE, *FILLING]:
+                    start = time.perf_counter()
+                    connection.sendall(size.to_bytes(8, "big"))
+                    assert read_exactly(connection, size) == payload(size)
+                    durations[(through, size)].append(time.perf_counter() - start)
+    medians = {key: statistics.median(values) for key, values in durations.items()}
+    cost = {size: medians[(road, size)] / medians[("no proxy", size)] for size in [ALONE, *FILLING]}
+    # As with the kept-alive answers above: a wait for an acknowledgement costs 40 ms where an answer takes well under
+    # one, so a held tail costs dozens of times what an answer alone does.
+    assert all(cost[size] < 8 * cost[ALONE] for size in FILLING), cost
 
 
 def read_request(connection):

@@ -1,0 +1,32 @@
+// How the system holds back a client's sends while more follows at once, and lets them go. Linux marks each such send
+// (MSG_MORE), and setting TCP_NODELAY sends what is held, as tcp(7) documents. Winsock has no such mark, and Microsoft
+// documents no sending of held bytes when TCP_NODELAY is set: Windows turns Nagle's algorithm on for such sends, and
+// off again before the send that ends them, which then leaves at once with all that was held before it.
+#pragma once
+
+#include <cstddef>
+
+#include "proxy/platform/socket_api.h"
+
+namespace drovel {
+
+// Whether the sends of a full read's bytes may be held only while bytes are still waiting to be read, so that a send
+// follows that lets them go: on Windows, where nothing else is documented to let them go.
+#ifdef _WIN32
+inline constexpr bool kHoldOnlyWhileInputWaits = true;
+#else
+inline constexpr bool kHoldOnlyWhileInputWaits = false;
+#endif
+
+// What a socket has received and not yet been read.
+size_t bytes_waiting(evutil_socket_t socket);
+
+// The flags of a send that may be held.
+int held_send_flags();
+
+void start_holding_sends(evutil_socket_t socket);
+
+// `before_send`: a send that is not held follows at once.
+void release_held_sends(evutil_socket_t socket, bool before_send);
+
+}  // namespace drovel
