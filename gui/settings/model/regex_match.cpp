@@ -199,8 +199,25 @@ bool matches_whole(std::string_view expression, std::string_view value) {
 }
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
-    const Matcher matcher(expression, Counting::On);
+    return BudgetedExpression(expression, budget).matches_whole(value, budget);
+}
+
+struct BudgetedExpression::Compiled {
+    explicit Compiled(std::string_view expression) : matcher(expression, Counting::On) {}
+
+    Matcher matcher;
+};
+
+BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget)
+    : compiled_(std::make_unique<Compiled>(expression)) {
+    const Matcher& matcher = compiled_->matcher;
     budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
+}
+
+BudgetedExpression::~BudgetedExpression() = default;
+
+bool BudgetedExpression::matches_whole(std::string_view value, MatchBudget& budget) const {
+    const Matcher& matcher = compiled_->matcher;
     if (!matcher.usable()) return false;
     MatchBudget::Memory& memory = *budget.memory_;
     WorkCounter counter(matcher.written(), value, budget, memory.taken);

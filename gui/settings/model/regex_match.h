@@ -25,7 +25,7 @@ public:
     void spend(uint64_t steps);
 
 private:
-    friend bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
+    friend class BudgetedExpression;
 
     // What its matches keep between them.
     struct Memory;
@@ -58,3 +58,19 @@ bool matches_whole(std::string_view expression, std::string_view value);
 // item may have read), each weighed by what the item that read it is (`class_reading_cost`), and for the fresh memory
 // that it takes for its frames. The budget and its owner's cancel are seen before each item.
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
+
+// An expression read and compiled once, and matched whole against values each paid from a budget as above; the
+// compile is paid when it is made. What the function above does for one value.
+class BudgetedExpression {
+public:
+    BudgetedExpression(std::string_view expression, MatchBudget& budget);
+    BudgetedExpression(const BudgetedExpression&) = delete;
+    BudgetedExpression& operator=(const BudgetedExpression&) = delete;
+    ~BudgetedExpression();
+
+    bool matches_whole(std::string_view value, MatchBudget& budget) const;
+
+private:
+    struct Compiled;
+    std::unique_ptr<Compiled> compiled_;
+};
