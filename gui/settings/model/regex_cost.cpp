@@ -20,6 +20,10 @@ uint32_t class_reading_cost(std::size_t listed_characters, std::size_t listed_ra
     return static_cast<uint32_t>(2 + listed_characters + 2 * listed_ranges);
 }
 
+uint32_t step_cost_after_copies(uint64_t nested_copies) {
+    return static_cast<uint32_t>(1 + (nested_copies + kNestedCopiesPerStep - 1) / kNestedCopiesPerStep);
+}
+
 uint64_t compile_cost(std::string_view expression, std::size_t compiled_size) {
     return expression.size() + compiled_size / kCompiledBytesPerStep;
 }

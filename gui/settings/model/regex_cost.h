@@ -17,6 +17,13 @@ inline constexpr uint64_t kCharactersPerStep = 32;
 // 256 is a bitmap, and costs a plain item's character.
 uint32_t class_reading_cost(std::size_t listed_characters, std::size_t listed_ranges);
 
+// PCRE2 writes a group repeated from m to n times out as copies, each one past the m-th optional and nested in the one
+// before. Leaving them, the matcher passes the end of each copy that it is in, about a tenth of a step each, with no
+// callout between, and comes out at the item after the group: that step costs a step more for every
+// `kNestedCopiesPerStep` copies, as if the matcher had left the innermost.
+inline constexpr uint64_t kNestedCopiesPerStep = 8;
+uint32_t step_cost_after_copies(uint64_t nested_copies);
+
 // Memory that the matcher takes for its frames as it goes deeper than it went before in the matches of a budget:
 // fresh memory costs the system a page fault every 4 KiB, a few microseconds under a hypervisor.
 inline constexpr uint64_t kFreshBytesPerStep = 16;

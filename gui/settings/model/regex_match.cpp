@@ -111,7 +111,7 @@ private:
         characters_ += moved * moved_cost + scan_before_failing(item, value_size_ - place) * cost;
         place_ = place;
         last_cost_ = cost;
-        ++steps_;
+        steps_ += pattern_.step_cost_at(block.pattern_position);
         try {
             charge();
             return 0;

@@ -110,6 +110,9 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
                                                                         // runs that were paid before they read
         {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
         {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
+        // Coming out of 199 nested copies, at each of 20,299 times: 25 steps more, where 60,702 items are tried.
+        {"(?:a?){1,200}|ai", "ai", 500'000, 650'000},
+        {"(?:a?){200}|ai", "ai", 40'000, 60'000},  // copies side by side, each left as it is passed
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
@@ -122,6 +125,27 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
             return false;
         };
         EXPECT_EQ(charge(expression, value, held), charged);
+    }
+}
+
+TEST(RegexCost, ComingOutOfNestedCopiesCostsAStepForEveryEightOfThem) {
+    const struct {
+        uint64_t copies;
+        uint32_t cost;
+    } cases[] = {{0, 1}, {1, 2}, {8, 2}, {9, 3}, {249, 33}};
+    for (const auto& [copies, cost] : cases) EXPECT_EQ(step_cost_after_copies(copies), cost) << copies;
+    const struct {
+        std::string expression;
+        std::string after;  // what the matcher comes out to
+        uint64_t copies;
+    } groups[] = {{"(?:a?){1,200}|ai", "|ai", 199}, {"(?:x(a){0,9}?)+", ")+", 9}, {"(?:ab){2,7}", "", 5}};
+    for (const auto& [expression, after, copies] : groups) {
+        const auto pattern = pcre_pattern_of(expression).value();
+        const std::size_t out = pattern.text.size() - after.size();
+        for (std::size_t place = 0; place <= pattern.text.size(); ++place) {
+            EXPECT_EQ(pattern.step_cost_at(place), place == out ? step_cost_after_copies(copies) : 1)
+                << expression << " at " << place;
+        }
     }
 }
 
