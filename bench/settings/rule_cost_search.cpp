@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ constexpr uint64_t kLongestCount = 65'535;      // of a repeat
 constexpr uint64_t kLeastSteps = 1'000;         // of a match worth timing: below, the compile's charge is most
 constexpr uint64_t kStepsToTime = 150'000;      // each time a value is tried
 constexpr auto kTimeToTry = std::chrono::milliseconds(2);
+constexpr auto kLongestTry = std::chrono::milliseconds(10);
 constexpr int kWritten = 1'500;   // expressions written at first
 constexpr int kGenerations = 25;  // of changes to the costliest
 constexpr std::size_t kParents = 16;
@@ -299,12 +301,14 @@ struct Timing {
 
 // Matches of the value, compiled once, until `steps` are charged or `least` has passed, whichever comes first; the
 // compile is not among what is timed.
+// With `most`, a match is cut short past that time, as the clock is looked at now and then.
 Timing time_matches(const BudgetedExpression& expression, const std::string& value, uint64_t steps,
-                    Clock::duration least) {
-    MatchBudget budget(steps);
+                    Clock::duration least, std::optional<Clock::duration> most = std::nullopt) {
+    const auto start = Clock::now();
+    uint32_t looks = 0;
+    MatchBudget budget(steps, [&] { return most && (++looks & 1023) == 0 && Clock::now() - start > *most; });
     uint64_t matches = 0;
     uint64_t first = 0;
-    const auto start = Clock::now();
     Clock::duration spent{};
     try {
         do {
@@ -312,9 +316,9 @@ Timing time_matches(const BudgetedExpression& expression, const std::string& val
             if (++matches == 1) first = steps - budget.steps_left();
             spent = Clock::now() - start;
         } while (spent < least);
-    } catch (const MatchBudgetSpent&) {
+    } catch (const std::runtime_error&) {  // spent, or cut short
         spent = Clock::now() - start;
-        if (matches == 0) first = steps;
+        if (matches == 0) first = steps - budget.steps_left();
     }
     const uint64_t charged = steps - budget.steps_left();
     return {
@@ -367,7 +371,7 @@ std::optional<Found> try_expression(std::vector<std::vector<Node>> tree, Random&
     MatchBudget compiling(UINT64_MAX);
     const BudgetedExpression expression(found.expression, compiling);
     for (const std::string& value : values_for(tree, random)) {
-        const Timing timing = time_matches(expression, value, kStepsToTime, kTimeToTry);
+        const Timing timing = time_matches(expression, value, kStepsToTime, kTimeToTry, kLongestTry);
         if (timing.steps_per_match < kLeastSteps) continue;
         if (timing.nanoseconds_per_step > found.nanoseconds_per_step) {
             found.value = value;
@@ -480,20 +484,22 @@ int main() {
         }
     }
     // The first of the pool, timed again at length, and the reference beside them.
-    const auto timed = [](const std::string& expression, const std::string& value) {
+    // Rounds of about 40 ms each, by what the search saw.
+    const auto timed = [](const std::string& expression, const std::string& value, double nanoseconds_per_step) {
         MatchBudget compiling(UINT64_MAX);
         const BudgetedExpression compiled(expression, compiling);
-        return best_of(5, compiled, value, 3'000'000, std::chrono::milliseconds(20));
+        const auto steps = static_cast<uint64_t>(std::clamp(40e6 / nanoseconds_per_step, 10'000.0, 3'000'000.0));
+        return best_of(5, compiled, value, steps, std::chrono::milliseconds(20));
     };
     std::vector<Found> costliest(pool.begin(), pool.begin() + std::min(pool.size(), 3 * kShown));
     for (Found& found : costliest) {
-        const Timing timing = timed(found.expression, found.value);
+        const Timing timing = timed(found.expression, found.value, found.nanoseconds_per_step);
         found.nanoseconds_per_step = timing.nanoseconds_per_step;
         found.steps_per_match = timing.steps_per_match;
     }
     std::ranges::sort(costliest,
                       [](const Found& a, const Found& b) { return a.nanoseconds_per_step > b.nanoseconds_per_step; });
-    const Timing reference = timed("(a?){19}a{19}", std::string(19, 'a'));
+    const Timing reference = timed("(a?){19}a{19}", std::string(19, 'a'), 1);  // whole matches
     std::printf("%.3f %llu reference (a?){19}a{19} \"%s\"\n", reference.nanoseconds_per_step,
                 static_cast<unsigned long long>(reference.steps_per_match), std::string(19, 'a').c_str());
     for (std::size_t at = 0; at < std::min(costliest.size(), kShown); ++at) {
