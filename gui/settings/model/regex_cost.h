@@ -11,6 +11,16 @@
 // characters below 256 (which PCRE2 looks up in a bitmap).
 inline constexpr uint64_t kCharactersPerStep = 32;
 
+// Where the width of the value's characters changes, from one byte to two, three or four or back, PCRE2's check of
+// the value as UTF-8 and its reading within items each take about 4 ns more, a branch that the processor guessed
+// wrong: a change costs `kCharactersPerWidthChange` characters where the check reads it, and as many where an item
+// does. Text of characters of one width has none.
+inline constexpr uint64_t kCharactersPerWidthChange = 8;
+
+// The changes of width between the characters of valid UTF-8, counted without a branch a byte: a lead byte of a
+// character of k bytes follows one of the same width exactly when the byte k places before it leads k bytes too.
+uint64_t width_changes(std::string_view text);
+
 // A class that holds characters from 256 up is read member by member for each character of the value that is not
 // below 256: about a nanosecond a single character and two a range (with "\D", "\S" and "\W", which take in all of
 // them) for each byte of such a character, charged in characters of a plain item. A class of only characters below

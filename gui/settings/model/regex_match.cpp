@@ -81,9 +81,10 @@ public:
     WorkCounter(const PcrePattern& pattern, std::string_view value, MatchBudget& budget, uint64_t& memory_taken)
         : pattern_(pattern),
           value_size_(value.size()),
+          width_changes_(width_changes(value)),
           budget_(budget),
           memory_taken_(memory_taken),
-          characters_(value.size()) {
+          characters_(value.size() + width_changes_ * kCharactersPerWidthChange) {
         memory_taken_ = 0;
     }
 
@@ -108,7 +109,8 @@ private:
         const uint32_t moved_cost =
             place > place_ ? std::max(last_cost_, pattern_.ending_cost_at(block.pattern_position)) : last_cost_;
         const uint32_t cost = pattern_.reading_cost_at(block.pattern_position);
-        characters_ += moved * moved_cost + scan_before_failing(item, value_size_ - place) * cost;
+        const uint64_t scanned = scan_before_failing(item, value_size_ - place);
+        characters_ += moved * moved_cost + scanned * cost + mixed_widths_read(moved + scanned);
         place_ = place;
         last_cost_ = cost;
         steps_ += pattern_.step_cost_at(block.pattern_position);
@@ -121,6 +123,12 @@ private:
         }
     }
 
+    // What reading `read` bytes of the value costs beyond their characters for the changes of width among them,
+    // reckoned at the value's share of them, that reading them one by one would cost more than the matcher does.
+    uint64_t mixed_widths_read(uint64_t read) const {
+        return width_changes_ == 0 ? 0 : read * width_changes_ * kCharactersPerWidthChange / value_size_;
+    }
+
     void charge() {
         memory_ += std::exchange(memory_taken_, 0);
         const uint64_t due = steps_ + characters_ / kCharactersPerStep + memory_ / kFreshBytesPerStep;
@@ -130,10 +138,11 @@ private:
 
     const PcrePattern& pattern_;
     std::size_t value_size_;
+    uint64_t width_changes_;  // of the value
     MatchBudget& budget_;
     uint64_t& memory_taken_;
     uint64_t steps_ = 0;
-    uint64_t characters_;  // the value's check as UTF-8 reads it all
+    uint64_t characters_;  // the value's check as UTF-8 reads it all, changes of width included
     uint64_t memory_ = 0;
     uint64_t charged_ = 0;
     std::size_t place_ = 0;

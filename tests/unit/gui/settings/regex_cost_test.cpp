@@ -93,6 +93,13 @@ const std::string kLongWide = [] {
     return value;
 }();
 
+// Characters of one, two, three and four bytes in turn, each of a width other than the one before: 70 KB.
+const std::string kMixedWidths = [] {
+    std::string value;
+    for (int turn = 0; turn < 7'000; ++turn) value += "a\u00E9\u4E01\U0001F600";
+    return value;
+}();
+
 TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
     const struct {
         std::string expression;
@@ -110,6 +117,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
                                                                         // runs that were paid before they read
         {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
         {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
+        {"\\S+", kMixedWidths, 17'000, 19'000},  // 27,999 changes of width, each checked and read: 4,375 without
         // Coming out of 199 nested copies, at each of 20,299 times: 25 steps more, where 60,702 items are tried.
         {"(?:a?){1,200}|ai", "ai", 500'000, 650'000},
         {"(?:a?){200}|ai", "ai", 40'000, 60'000},  // copies side by side, each left as it is passed
@@ -126,6 +134,27 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         };
         EXPECT_EQ(charge(expression, value, held), charged);
     }
+}
+
+TEST(RegexCost, TheChangesOfWidthAreCountedWhereverTheyLie) {
+    const struct {
+        std::string text;
+        uint64_t changes;
+    } cases[] = {
+        {"", 0},
+        {"a", 0},
+        {"\U0001F600", 0},
+        {"a\u00E9", 1},
+        {"\u00E9a", 1},
+        {"\u4E01\u4E01\u4E01\u4E01a", 1},
+        {"\U0001F600\U0001F600\U0001F600a\U0001F600", 2},  // past the first word, and its last byte alone
+        {std::string(9, 'a') + "\u00E9" + std::string(9, 'a'), 2},
+        {kLongWide, 0},
+        {std::string(300'000, 'a'), 0},
+        {kMixedWidths, 27'999},
+        {kMixedWidths.substr(1), 27'998},
+    };
+    for (const auto& [text, changes] : cases) EXPECT_EQ(width_changes(text), changes) << text.substr(0, 40);
 }
 
 TEST(RegexCost, ComingOutOfNestedCopiesCostsAStepForEveryEightOfThem) {
