@@ -148,6 +148,7 @@ public:
         PcrePattern pattern{.text = std::move(out_), .reading_costs = {}, .ending_costs = {}};
         pattern.reading_costs.assign(pattern.text.size() + 1, 1);
         for (const auto& [place, cost] : class_costs_) pattern.reading_costs[place] = cost;
+        for (const std::size_t place : wide_repeats_) pattern.reading_costs[place] = kWideCharacterReadingCost;
         pattern.ending_costs.assign(pattern.text.size() + 1, 1);
         for (const auto& [place, cost] : class_ends_) pattern.ending_costs[place] = cost;
         pattern.step_costs.assign(pattern.text.size() + 1, 1);
@@ -201,6 +202,9 @@ private:
         if (!class_costs_.empty() && class_costs_.back().first == start) {
             if (class_costs_.back().second > 1) write_in_runs(start, atom_end);
             class_ends_.emplace_back(out_.size(), class_costs_.back().second);  // the class and its repeat
+        } else if (static_cast<unsigned char>(out_[start]) >= 0xC0 && out_.size() > atom_end) {
+            wide_repeats_.push_back(start);  // a character of more than a byte, repeated
+            class_ends_.emplace_back(out_.size(), kWideCharacterReadingCost);
         }
         return count_copies(start, atom_end);
     }
@@ -499,6 +503,7 @@ private:
     std::string out_;
     std::vector<std::pair<std::size_t, uint32_t>> class_costs_;
     std::vector<std::pair<std::size_t, uint32_t>> class_ends_;
+    std::vector<std::size_t> wide_repeats_;
     std::size_t class_start_ = 0;
     int depth_ = 0;               // as written
     uint64_t deepest_ = 0;        // the nesting of the copies too, at the place's level

@@ -11,6 +11,10 @@
 // characters below 256 (which PCRE2 looks up in a bitmap).
 inline constexpr uint64_t kCharactersPerStep = 32;
 
+// A repeat of one character of more than a byte compares each of the value's characters with it at about twice the
+// cost of a byte's.
+inline constexpr uint32_t kWideCharacterReadingCost = 2;
+
 // Where the width of the value's characters changes, from one byte to two, three or four or back, PCRE2's check of
 // the value as UTF-8 and its reading within items each take about 4 ns more, a branch that the processor guessed
 // wrong: a change costs `kCharactersPerWidthChange` characters where the check reads it, and as many where an item

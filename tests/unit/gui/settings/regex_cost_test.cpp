@@ -93,6 +93,12 @@ const std::string kLongWide = [] {
     return value;
 }();
 
+const std::string kLongTwoBytes = [] {
+    std::string value;
+    for (int character = 0; character < 35'000; ++character) value += "\u00E9";
+    return value;
+}();
+
 // Characters of one, two, three and four bytes in turn, each of a width other than the one before: 70 KB.
 const std::string kMixedWidths = [] {
     std::string value;
@@ -117,7 +123,8 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
                                                                         // runs that were paid before they read
         {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
         {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
-        {"\\S+", kMixedWidths, 17'000, 19'000},  // 27,999 changes of width, each checked and read: 4,375 without
+        {"\u00E9{52,}", kLongTwoBytes, 6'500, 6'700},  // checked, then compared at twice a byte's cost: 4,375 alike
+        {"\\S+", kMixedWidths, 17'000, 19'000},        // 27,999 changes of width, each checked and read: 4,375 without
         // Coming out of 199 nested copies, at each of 20,299 times: 25 steps more, where 60,702 items are tried.
         {"(?:a?){1,200}|ai", "ai", 500'000, 650'000},
         {"(?:a?){200}|ai", "ai", 40'000, 60'000},  // copies side by side, each left as it is passed
