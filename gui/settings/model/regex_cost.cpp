@@ -118,5 +118,7 @@ uint64_t scan_before_failing(std::string_view item, std::size_t remaining) {
     for (std::size_t at = open + 1; at < item.size() && is_digit(item[at]); ++at) {
         least = std::min<uint64_t>(least * 10 + static_cast<uint64_t>(item[at] - '0'), remaining);
     }
-    return least;
+    // A character of more than a byte, repeated, reads its bytes for each.
+    const auto lead = static_cast<unsigned char>(item[0]);
+    return lead >= 0xC0 ? std::min<uint64_t>(least * static_cast<uint64_t>(std::countl_one(lead)), remaining) : least;
 }

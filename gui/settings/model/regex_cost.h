@@ -51,5 +51,6 @@ uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);
 
 // The characters that the item of an expression may scan and then fail at, leaving the place of the match where it
 // was, with `remaining` characters of the value left: the least count of a repeat (fewer are all that a failing
-// repeat can have read), or all that remain for a back-reference. What it reads and keeps is seen in the place.
+// repeat can have read, in bytes where the repeated item is a character of more than a byte), or all that remain for a
+// back-reference. What it reads and keeps is seen in the place.
 uint64_t scan_before_failing(std::string_view item, std::size_t remaining);
