@@ -19,7 +19,9 @@
 // - a "\u" escape of half a surrogate pair alone: values are read as characters, and no character is half a pair
 //   (the two halves of a pair stand for their character, as the character written in the expression does);
 // - a count of a repeat above 65,535, and groups nested deeper than 250, which PCRE2 cannot compile; nor can it compile
-//   what is written out beyond its size, such as a group repeated a few thousand times ("(?:.?){1500}").
+//   what is written out beyond its size, such as a group repeated a few thousand times ("(?:.?){1500}"). PCRE2 writes
+//   a group repeated from m to n times out as copies, each one past the m-th nested in the one before, so the
+//   nesting counts those copies too: "(?:a?){1,1500}" is nested 1,500 deep.
 //
 // Meanings: characters are Unicode code points; "\d", "\w", "\s" and "\b" are ASCII's, as PCRE2 reads them without
 // Unicode properties; "." is any character but the line terminators LF, CR, U+2028 and U+2029; "^" and "$" are the
@@ -118,6 +120,19 @@ struct Repeat {
     std::size_t end;
 };
 
+// The copies of a group that PCRE2 nests for the repeat written after it, such as "{2,9}": each past the least is
+// optional and holds the next, so that leaving the innermost passes the end of each.
+uint64_t nested_copies(std::string_view repeat) {
+    if (repeat.ends_with('?') && repeat.size() > 1) repeat.remove_suffix(1);  // lazy
+    const std::size_t comma = repeat.find(',');
+    if (repeat.size() < 4 || repeat.front() != '{' || comma == std::string_view::npos || repeat[comma + 1] == '}') {
+        return 0;
+    }
+    const uint64_t least = std::stoull(std::string(repeat.substr(1, comma - 1)));
+    const uint64_t most = std::stoull(std::string(repeat.substr(comma + 1)));
+    return most > 1 ? most - least : 0;
+}
+
 // A class member: a character, or one of the class escapes.
 struct ClassAtom {
     char32_t character = 0;
@@ -133,8 +148,11 @@ public:
         PcrePattern pattern{.text = std::move(out_), .reading_costs = {}, .ending_costs = {}};
         pattern.reading_costs.assign(pattern.text.size() + 1, 1);
         for (const auto& [place, cost] : class_costs_) pattern.reading_costs[place] = cost;
+        for (const std::size_t place : wide_repeats_) pattern.reading_costs[place] = kWideCharacterReadingCost;
         pattern.ending_costs.assign(pattern.text.size() + 1, 1);
         for (const auto& [place, cost] : class_ends_) pattern.ending_costs[place] = cost;
+        pattern.step_costs.assign(pattern.text.size() + 1, 1);
+        for (const auto& [place, cost] : step_costs_) pattern.step_costs[place] += cost - 1;
         return pattern;
     }
 
@@ -184,8 +202,11 @@ private:
         if (!class_costs_.empty() && class_costs_.back().first == start) {
             if (class_costs_.back().second > 1) write_in_runs(start, atom_end);
             class_ends_.emplace_back(out_.size(), class_costs_.back().second);  // the class and its repeat
+        } else if (static_cast<unsigned char>(out_[start]) >= 0xC0 && out_.size() > atom_end) {
+            wide_repeats_.push_back(start);  // a character of more than a byte, repeated
+            class_ends_.emplace_back(out_.size(), kWideCharacterReadingCost);
         }
-        return true;
+        return count_copies(start, atom_end);
     }
 
     // PCRE2 reads a repeat of a class in one item, where nothing can stop it, and one without bound reads as far as
@@ -265,10 +286,27 @@ private:
 
     // What follows a group's opening: its alternatives and its ")".
     bool group_rest() {
-        if (++depth_ > kMostNesting || !disjunction() || !next_is(U")")) return false;
+        if (++depth_ > kMostNesting) return false;
+        const uint64_t outside = deepest_;
+        deepest_ = 0;
+        if (!disjunction() || !next_is(U")")) return false;
         --depth_;
         ++at_;
         out_ += ')';
+        group_nesting_ = deepest_ + 1;
+        deepest_ = std::max(outside, group_nesting_);
+        return group_nesting_ <= kMostNesting;
+    }
+
+    // The copies of a repeated group that PCRE2 nests, each in the one before, and what leaving them costs: the
+    // matcher passes the end of each copy on its way out to what follows the group, with no callout between.
+    bool count_copies(std::size_t start, std::size_t atom_end) {
+        if (out_[start] != '(') return true;
+        const uint64_t copies = nested_copies(std::string_view(out_).substr(atom_end));
+        const uint64_t nesting = group_nesting_ + copies;
+        if (nesting > kMostNesting) return false;
+        deepest_ = std::max(deepest_, nesting);
+        if (copies > 0) step_costs_.emplace_back(out_.size(), step_cost_after_copies(copies));
         return true;
     }
 
@@ -465,8 +503,12 @@ private:
     std::string out_;
     std::vector<std::pair<std::size_t, uint32_t>> class_costs_;
     std::vector<std::pair<std::size_t, uint32_t>> class_ends_;
+    std::vector<std::size_t> wide_repeats_;
     std::size_t class_start_ = 0;
-    int depth_ = 0;
+    int depth_ = 0;               // as written
+    uint64_t deepest_ = 0;        // the nesting of the copies too, at the place's level
+    uint64_t group_nesting_ = 0;  // of the group just read
+    std::vector<std::pair<std::size_t, uint32_t>> step_costs_;
     uint64_t groups_ = 0;
     uint64_t highest_reference_ = 0;
 };

@@ -19,10 +19,15 @@ struct PcrePattern {
     // what follows, to take one character more.
     std::vector<uint32_t> ending_costs;
 
+    // What the step of the matcher at each place of `text` costs, beyond 1 where the item follows a group whose
+    // copies the matcher leaves on its way to it (regex_cost.h). One entry a byte.
+    std::vector<uint32_t> step_costs;
+
     uint32_t reading_cost_at(std::size_t place) const {
         return place < reading_costs.size() ? reading_costs[place] : 1;
     }
     uint32_t ending_cost_at(std::size_t place) const { return place < ending_costs.size() ? ending_costs[place] : 1; }
+    uint32_t step_cost_at(std::size_t place) const { return place < step_costs.size() ? step_costs[place] : 1; }
 };
 
 // None when the UTF-8 expression is outside the grammar, or is one of the few inside it that are refused (listed with

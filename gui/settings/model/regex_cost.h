@@ -11,11 +11,32 @@
 // characters below 256 (which PCRE2 looks up in a bitmap).
 inline constexpr uint64_t kCharactersPerStep = 32;
 
+// A repeat of one character of more than a byte compares each of the value's characters with it at about twice the
+// cost of a byte's.
+inline constexpr uint32_t kWideCharacterReadingCost = 2;
+
+// Where the width of the value's characters changes, from one byte to two, three or four or back, PCRE2's check of
+// the value as UTF-8 and its reading within items each take about 4 ns more, a branch that the processor guessed
+// wrong: a change costs `kCharactersPerWidthChange` characters where the check reads it, and as many where an item
+// does. Text of characters of one width has none.
+inline constexpr uint64_t kCharactersPerWidthChange = 8;
+
+// The changes of width between the characters of valid UTF-8, counted without a branch a byte: a lead byte of a
+// character of k bytes follows one of the same width exactly when the byte k places before it leads k bytes too.
+uint64_t width_changes(std::string_view text);
+
 // A class that holds characters from 256 up is read member by member for each character of the value that is not
 // below 256: about a nanosecond a single character and two a range (with "\D", "\S" and "\W", which take in all of
 // them) for each byte of such a character, charged in characters of a plain item. A class of only characters below
 // 256 is a bitmap, and costs a plain item's character.
 uint32_t class_reading_cost(std::size_t listed_characters, std::size_t listed_ranges);
+
+// PCRE2 writes a group repeated from m to n times out as copies, each one past the m-th optional and nested in the one
+// before. Leaving them, the matcher passes the end of each copy that it is in, about a tenth of a step each, with no
+// callout between, and comes out at the item after the group: that step costs a step more for every
+// `kNestedCopiesPerStep` copies, as if the matcher had left the innermost.
+inline constexpr uint64_t kNestedCopiesPerStep = 8;
+uint32_t step_cost_after_copies(uint64_t nested_copies);
 
 // Memory that the matcher takes for its frames as it goes deeper than it went before in the matches of a budget:
 // fresh memory costs the system a page fault every 4 KiB, a few microseconds under a hypervisor.
@@ -30,5 +51,6 @@ uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);
 
 // The characters that the item of an expression may scan and then fail at, leaving the place of the match where it
 // was, with `remaining` characters of the value left: the least count of a repeat (fewer are all that a failing
-// repeat can have read), or all that remain for a back-reference. What it reads and keeps is seen in the place.
+// repeat can have read, in bytes where the repeated item is a character of more than a byte), or all that remain for a
+// back-reference. What it reads and keeps is seen in the place.
 uint64_t scan_before_failing(std::string_view item, std::size_t remaining);

@@ -81,9 +81,10 @@ public:
     WorkCounter(const PcrePattern& pattern, std::string_view value, MatchBudget& budget, uint64_t& memory_taken)
         : pattern_(pattern),
           value_size_(value.size()),
+          width_changes_(width_changes(value)),
           budget_(budget),
           memory_taken_(memory_taken),
-          characters_(value.size()) {
+          characters_(value.size() + width_changes_ * kCharactersPerWidthChange) {
         memory_taken_ = 0;
     }
 
@@ -108,10 +109,11 @@ private:
         const uint32_t moved_cost =
             place > place_ ? std::max(last_cost_, pattern_.ending_cost_at(block.pattern_position)) : last_cost_;
         const uint32_t cost = pattern_.reading_cost_at(block.pattern_position);
-        characters_ += moved * moved_cost + scan_before_failing(item, value_size_ - place) * cost;
+        const uint64_t scanned = scan_before_failing(item, value_size_ - place);
+        characters_ += moved * moved_cost + scanned * cost + mixed_widths_read(moved + scanned);
         place_ = place;
         last_cost_ = cost;
-        ++steps_;
+        steps_ += pattern_.step_cost_at(block.pattern_position);
         try {
             charge();
             return 0;
@@ -119,6 +121,12 @@ private:
             refusal_ = std::current_exception();
             return PCRE2_ERROR_CALLOUT;
         }
+    }
+
+    // What reading `read` bytes of the value costs beyond their characters for the changes of width among them,
+    // reckoned at the value's share of them, that reading them one by one would cost more than the matcher does.
+    uint64_t mixed_widths_read(uint64_t read) const {
+        return width_changes_ == 0 ? 0 : read * width_changes_ * kCharactersPerWidthChange / value_size_;
     }
 
     void charge() {
@@ -130,10 +138,11 @@ private:
 
     const PcrePattern& pattern_;
     std::size_t value_size_;
+    uint64_t width_changes_;  // of the value
     MatchBudget& budget_;
     uint64_t& memory_taken_;
     uint64_t steps_ = 0;
-    uint64_t characters_;  // the value's check as UTF-8 reads it all
+    uint64_t characters_;  // the value's check as UTF-8 reads it all, changes of width included
     uint64_t memory_ = 0;
     uint64_t charged_ = 0;
     std::size_t place_ = 0;
@@ -199,8 +208,25 @@ bool matches_whole(std::string_view expression, std::string_view value) {
 }
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
-    const Matcher matcher(expression, Counting::On);
+    return BudgetedExpression(expression, budget).matches_whole(value, budget);
+}
+
+struct BudgetedExpression::Compiled {
+    explicit Compiled(std::string_view expression) : matcher(expression, Counting::On) {}
+
+    Matcher matcher;
+};
+
+BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget)
+    : compiled_(std::make_unique<Compiled>(expression)) {
+    const Matcher& matcher = compiled_->matcher;
     budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
+}
+
+BudgetedExpression::~BudgetedExpression() = default;
+
+bool BudgetedExpression::matches_whole(std::string_view value, MatchBudget& budget) const {
+    const Matcher& matcher = compiled_->matcher;
     if (!matcher.usable()) return false;
     MatchBudget::Memory& memory = *budget.memory_;
     WorkCounter counter(matcher.written(), value, budget, memory.taken);

@@ -25,7 +25,7 @@ public:
     void spend(uint64_t steps);
 
 private:
-    friend bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
+    friend class BudgetedExpression;
 
     // What its matches keep between them.
     struct Memory;
@@ -53,8 +53,27 @@ bool matches_whole(std::string_view expression, std::string_view value);
 
 // The same, paid from the budget, which it may leave spent by throwing as `MatchBudget::spend` does. The budget is
 // charged for reading and compiling the expression, or what PCRE2 is given when that is longer (`compile_cost`), then
-// for what the matcher does, counted as it goes: a step for each item that it tries, and for every `kCharactersPerStep`
+// for what the matcher does, counted as it goes: a step for each item that it tries (more where it comes out of the
+// nested copies of a repeated group, `step_cost_after_copies`), and for every `kCharactersPerStep`
 // characters that it reads (the value's check as UTF-8, the distance its place moves between items, and what a failing
-// item may have read), each weighed by what the item that read it is (`class_reading_cost`), and for the fresh memory
-// that it takes for its frames. The budget and its owner's cancel are seen before each item.
+// item may have read), each weighed by what the item that read it is (`class_reading_cost`), with more where the
+// width of the value's characters changes (`kCharactersPerWidthChange`, at the share of such changes in the value for
+// what the items read), and for the fresh memory that it takes for its frames. The budget and its owner's cancel are
+// seen before each item.
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
+
+// An expression read and compiled once, and matched whole against values each paid from a budget as above; the
+// compile is paid when it is made. What the function above does for one value.
+class BudgetedExpression {
+public:
+    BudgetedExpression(std::string_view expression, MatchBudget& budget);
+    BudgetedExpression(const BudgetedExpression&) = delete;
+    BudgetedExpression& operator=(const BudgetedExpression&) = delete;
+    ~BudgetedExpression();
+
+    bool matches_whole(std::string_view value, MatchBudget& budget) const;
+
+private:
+    struct Compiled;
+    std::unique_ptr<Compiled> compiled_;
+};

@@ -127,6 +127,37 @@ def test_a_quit_while_the_rules_are_read_ends_at_once(api, client, properties):
     assert time.monotonic() - started < 10  # unbounded: 88 s, 341 s
 
 
+# A counted repeat of a group, which PCRE2 writes out as copies nested each in the one before: leaving them between
+# two items took time in proportion to their number. 90 s and 9 s.
+NESTED_COPIES = {
+    "twenty of 1,500 copies": [rule("ai", "(?:a?){1,1500}|ai")] * 20,
+    "one of 2,000 copies": [rule("ai", "(?:a?){1,2000}")],
+}
+
+
+def updates_ended(client):
+    return len(client.events_named("updated")) + len(client.events_named("update_failed"))
+
+
+@pytest.mark.parametrize("properties", NESTED_COPIES.values(), ids=NESTED_COPIES.keys())
+def test_a_reply_of_nested_copies_ends_within_seconds_and_a_quit_in_it_at_once(api, client, properties):
+    api.script("info", reply_of(api, properties))
+    ended = updates_ended(client)
+    started = time.monotonic()
+    client.update()
+    client.wait_until(lambda: updates_ended(client) > ended, timeout=120)  # taken or refused
+    assert time.monotonic() - started < 10  # 90.8 s and 9.3 s
+
+    api.script("info", reply_of(api, properties))
+    asked = len(api.received("info"))
+    client.update()
+    api.wait_for("info", asked + 1)
+    time.sleep(0.5)  # the reply is on its way, and its reading follows
+    started = time.monotonic()
+    client.quit()
+    assert time.monotonic() - started < 2
+
+
 # Options of a provider's connections, each checked by a rule: lists of address ranges and resolvers, a host name, a
 # port, and rules of the other kinds.
 OCTET = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"

@@ -238,6 +238,28 @@ TEST(EcmaScriptPattern, PcreIsGivenItsOwnSyntax) {
     }
 }
 
+// PCRE2 writes a group repeated from m to n times out as copies, each past the m-th nested in the one before, and the
+// limit of nesting counts them; ECMAScript takes each of these.
+TEST(EcmaScriptPattern, TheNestingCountsTheCopiesOfARepeatedGroup) {
+    using enum Answer;
+    expect_answers({
+        {"(?:a?){1,1500}|ai", "ai", Refused},
+        {"(?:a?){1,2000}", "ai", Refused},
+        {"(a?){114,739}", "a", Refused},
+        {"(?:a?){1,251}", "a", Refused},
+        {"(?:a?){0,250}", "a", Refused},
+        {"((?:a?){1,5}){0,245}", "a", Refused},  // 5 deep in each of 245 nested copies, in a group of its own
+        {"(?=(?:a?){1,250})a", "a", Refused},
+        {"(?:a?){1,250}", "a", Matches},
+        {"(?:a?){1,250}?b", "ab", Matches},
+        {"((?:a?){1,5}){0,244}", "a", Matches},
+        {"(?:a?){250}|ai", "ai", Matches},  // copies side by side
+        {"(?:a?){250,}", "a", Matches},
+        {"(?:a?){0,1}", "a", Matches},
+        {"a{1,65535}", "aa", Matches},  // a repeat of one item is no copies
+    });
+}
+
 TEST(EcmaScriptPattern, AClassWeighsTheMembersThatPcreReadsOneByOne) {
     const auto cost_of_class = [](const std::string& expression) {
         const auto pattern = pcre_pattern_of(expression).value();

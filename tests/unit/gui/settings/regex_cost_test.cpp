@@ -54,9 +54,10 @@ TEST(RegexCost, AFailingItemIsChargedWhatItMayHaveReadInVain) {
         std::size_t remaining;
         uint64_t characters;
     } cases[] = {
-        {"a", 100, 0},        {"a*", 100, 0},           {"[0-9]{1,3}", 100, 1}, {"a{65535}", 100'000, 65'535},
-        {"a{65535}", 70, 70}, {"a{3,}+", 100, 3},       {"\\d{2,5}?", 100, 2},  {"\\1", 40, 40},
-        {"\\k<n>", 9, 9},     {"){65535}", 100'000, 0}, {"(?:", 100, 0},        {"\\g{12}{2}", 7, 7},
+        {"a", 100, 0},         {"a*", 100, 0},           {"[0-9]{1,3}", 100, 1}, {"a{65535}", 100'000, 65'535},
+        {"a{65535}", 70, 70},  {"a{3,}+", 100, 3},       {"\\d{2,5}?", 100, 2},  {"\\1", 40, 40},
+        {"\\k<n>", 9, 9},      {"){65535}", 100'000, 0}, {"(?:", 100, 0},        {"\\g{12}{2}", 7, 7},
+        {"\u00E9{3}", 100, 6}, {"\u4E01{5,}?", 100, 15}, {"\u4E01{5,}?", 9, 9},  {"[\u00E9]{3}", 100, 3},
     };
     for (const auto& [item, remaining, characters] : cases) {
         EXPECT_EQ(scan_before_failing(item, remaining), characters) << item;
@@ -93,6 +94,19 @@ const std::string kLongWide = [] {
     return value;
 }();
 
+const std::string kLongTwoBytes = [] {
+    std::string value;
+    for (int character = 0; character < 35'000; ++character) value += "\u00E9";
+    return value;
+}();
+
+// Characters of one, two, three and four bytes in turn, each of a width other than the one before: 70 KB.
+const std::string kMixedWidths = [] {
+    std::string value;
+    for (int turn = 0; turn < 7'000; ++turn) value += "a\u00E9\u4E01\U0001F600";
+    return value;
+}();
+
 TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
     const struct {
         std::string expression;
@@ -110,6 +124,11 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
                                                                         // runs that were paid before they read
         {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
         {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
+        {"\u00E9{52,}", kLongTwoBytes, 6'500, 6'700},  // checked, then compared at twice a byte's cost: 4,375 alike
+        {"\\S+", kMixedWidths, 17'000, 19'000},        // 27,999 changes of width, each checked and read: 4,375 without
+        // Coming out of 199 nested copies, at each of 20,299 times: 25 steps more, where 60,702 items are tried.
+        {"(?:a?){1,200}|ai", "ai", 500'000, 650'000},
+        {"(?:a?){200}|ai", "ai", 40'000, 60'000},  // copies side by side, each left as it is passed
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
@@ -122,6 +141,48 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
             return false;
         };
         EXPECT_EQ(charge(expression, value, held), charged);
+    }
+}
+
+TEST(RegexCost, TheChangesOfWidthAreCountedWhereverTheyLie) {
+    const struct {
+        std::string text;
+        uint64_t changes;
+    } cases[] = {
+        {"", 0},
+        {"a", 0},
+        {"\U0001F600", 0},
+        {"a\u00E9", 1},
+        {"\u00E9a", 1},
+        {"\u4E01\u4E01\u4E01\u4E01a", 1},
+        {"\U0001F600\U0001F600\U0001F600a\U0001F600", 2},  // past the first word, and its last byte alone
+        {std::string(9, 'a') + "\u00E9" + std::string(9, 'a'), 2},
+        {kLongWide, 0},
+        {std::string(300'000, 'a'), 0},
+        {kMixedWidths, 27'999},
+        {kMixedWidths.substr(1), 27'998},
+    };
+    for (const auto& [text, changes] : cases) EXPECT_EQ(width_changes(text), changes) << text.substr(0, 40);
+}
+
+TEST(RegexCost, ComingOutOfNestedCopiesCostsAStepForEveryEightOfThem) {
+    const struct {
+        uint64_t copies;
+        uint32_t cost;
+    } cases[] = {{0, 1}, {1, 2}, {8, 2}, {9, 3}, {249, 33}};
+    for (const auto& [copies, cost] : cases) EXPECT_EQ(step_cost_after_copies(copies), cost) << copies;
+    const struct {
+        std::string expression;
+        std::string after;  // what the matcher comes out to
+        uint64_t copies;
+    } groups[] = {{"(?:a?){1,200}|ai", "|ai", 199}, {"(?:x(a){0,9}?)+", ")+", 9}, {"(?:ab){2,7}", "", 5}};
+    for (const auto& [expression, after, copies] : groups) {
+        const auto pattern = pcre_pattern_of(expression).value();
+        const std::size_t out = pattern.text.size() - after.size();
+        for (std::size_t place = 0; place <= pattern.text.size(); ++place) {
+            EXPECT_EQ(pattern.step_cost_at(place), place == out ? step_cost_after_copies(copies) : 1)
+                << expression << " at " << place;
+        }
     }
 }
 
