@@ -89,6 +89,9 @@ TEST(EcmaScriptPattern, WhatTheGrammarTakesMatchesAsItWould) {
         {".*a", std::string(3'000, 'b') + "a", Matches},
         {".+b.{2,}", "ab" + std::string(2'049, 'c'), Matches},
         {".{2,}", "a", Fails},
+        {"(?=a)b?a", "a", Matches},  // a lookahead first, and a least length of one
+        {"(?=a)b*a", "a", Matches},
+        {"(?!b)(?=a)(b?)a", "a", Matches},
     });
 }
 
