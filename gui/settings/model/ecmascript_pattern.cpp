@@ -16,6 +16,14 @@
 // - named groups and lookbehind, "(?<": of "(?", only "(?:", "(?=" and "(?!" are read;
 // - an escaped character outside ASCII: ECMAScript takes those that cannot continue an identifier, which takes a
 //   table of Unicode that this reading does not carry;
+// - a class range with a character past U+FFFF at either end, written or as a pair of "\u" escapes: ECMAScript reads
+//   such a character as the two halves of its pair, of which only one is the range's end;
+// - a back-reference to a group that PCRE2 may set otherwise than ECMAScript, which a repeat that can match nothing
+//   makes: ECMAScript fails a turn past the least count that matches nothing, where PCRE2 takes that one turn and
+//   then stops, with what the turn set in its groups. That changes what a back-reference to a group inside such a
+//   repeat reads, and what a lookahead around such a repeat finds first for its groups. PCRE2 could only be made to
+//   fail such a turn by comparing the rest of the value at each turn, so a reference to a group inside the repeat, or
+//   inside a lookahead that holds it, is refused (and the repeat alone keeps its meaning);
 // - a "\u" escape of half a surrogate pair alone: values are read as characters, and no character is half a pair
 //   (the two halves of a pair stand for their character, as the character written in the expression does);
 // - a count of a repeat above 65,535, and groups nested deeper than 250, which PCRE2 cannot compile; nor can it compile
@@ -31,6 +39,7 @@
 namespace {
 
 constexpr char32_t kLastCharacter = 0x10FFFF;
+constexpr char32_t kLastUnit = 0xFFFF;  // of UTF-16, which ECMAScript's expressions read
 constexpr uint64_t kMostRepeats = 65'535;
 constexpr int kMostNesting = 250;
 constexpr char32_t kFirstListedCharacter = 256;  // PCRE2 keeps a class's characters below it in a bitmap
@@ -139,12 +148,19 @@ struct ClassAtom {
     char32_t escape = 0;
 };
 
+// The turns that a repeat allows.
+struct Turns {
+    uint64_t least;
+    bool varies;  // it may take more than the least
+};
+
 class Translation {
 public:
     explicit Translation(std::u32string_view source) : in_(source) {}
 
     std::optional<PcrePattern> run() {
-        if (!disjunction() || !at_end() || highest_reference_ > groups_) return std::nullopt;
+        if (!disjunction() || !at_end() || highest_reference_ > groups_ || refers_to_unsure_group())
+            return std::nullopt;
         PcrePattern pattern{.text = std::move(out_), .reading_costs = {}, .ending_costs = {}};
         pattern.reading_costs.assign(pattern.text.size() + 1, 1);
         for (const auto& [place, cost] : class_costs_) pattern.reading_costs[place] = cost;
@@ -160,20 +176,27 @@ private:
     bool at_end() const { return at_ >= in_.size(); }
     bool next_is(std::u32string_view text) const { return in_.substr(at_, text.size()) == text; }
 
+    // Each of these leaves in `nullable_` whether what it read can match the empty text.
     bool disjunction() {
         if (!alternative()) return false;
+        bool nullable = nullable_;
         while (next_is(U"|")) {
             ++at_;
             out_ += '|';
             if (!alternative()) return false;
+            nullable = nullable || nullable_;
         }
+        nullable_ = nullable;
         return true;
     }
 
     bool alternative() {
+        bool nullable = true;
         while (!at_end() && !next_is(U"|") && !next_is(U")")) {
             if (!term()) return false;
+            nullable = nullable && nullable_;
         }
+        nullable_ = nullable;
         return true;
     }
 
@@ -181,24 +204,34 @@ private:
     bool term() {
         if (next_is(U"^") || next_is(U"$")) {
             out_ += static_cast<char>(in_[at_++]);
+            nullable_ = true;
             return !repeat_follows();
         }
         if (next_is(U"\\b") || next_is(U"\\B")) {
             out_ += '\\';
             out_ += static_cast<char>(in_[at_ + 1]);
             at_ += 2;
+            nullable_ = true;
             return !repeat_follows();
         }
         if (next_is(U"(?=") || next_is(U"(?!")) {
+            const bool positive = in_[at_ + 2] == '=';
             out_ += "(?";
             out_ += static_cast<char>(in_[at_ + 2]);
             at_ += 3;
-            return group_rest() && !repeat_follows();
+            const uint64_t groups_before = groups_;
+            const uint64_t emptiable_before = emptiable_repeats_;
+            if (!group_rest()) return false;
+            if (positive && emptiable_repeats_ > emptiable_before) unsure_groups_.emplace_back(groups_before, groups_);
+            nullable_ = true;
+            return !repeat_follows();
         }
         const std::size_t start = out_.size();
+        const uint64_t groups_before = groups_;
         if (!atom()) return false;
         const std::size_t atom_end = out_.size();
         if (!repeat()) return false;
+        if (turns_) note_turns(groups_before);
         if (!class_costs_.empty() && class_costs_.back().first == start) {
             if (class_costs_.back().second > 1) write_in_runs(start, atom_end);
             class_ends_.emplace_back(out_.size(), class_costs_.back().second);  // the class and its repeat
@@ -255,12 +288,39 @@ private:
         }
         ++at_;
         append_literal(out_, c);
+        nullable_ = false;
         return true;
+    }
+
+    // A repeat whose atom can match nothing and that may take more turns than its least makes what the atom's groups
+    // hold unsure (see above). A repeat that may take no turn can match nothing itself.
+    void note_turns(uint64_t groups_before) {
+        if (nullable_ && turns_->varies) {
+            ++emptiable_repeats_;
+            unsure_groups_.emplace_back(groups_before, groups_);
+        }
+        if (turns_->least == 0) nullable_ = true;
+    }
+
+    bool refers_to_unsure_group() const {
+        std::vector<int> opened(groups_ + 2, 0);  // how many of the unsure stretches begin at each group, less ends
+        for (const auto& [before, last] : unsure_groups_) {
+            ++opened[before + 1];
+            --opened[last + 1];
+        }
+        std::vector<bool> unsure(groups_ + 1, false);
+        int open = 0;
+        for (uint64_t group = 1; group <= groups_; ++group) {
+            open += opened[group];
+            unsure[group] = open > 0;
+        }
+        return std::ranges::any_of(references_, [&](uint64_t group) { return group <= groups_ && unsure[group]; });
     }
 
     // Any character but a line terminator.
     bool any_character() {
         ++at_;
+        nullable_ = false;
         begin_class();
         out_ += "[^\\x0a\\x0d";
         append_utf8(out_, 0x2028);
@@ -339,7 +399,9 @@ private:
 
     // The repeat of the atom just read, when one follows, with its "?" that makes it lazy.
     bool repeat() {
+        turns_.reset();
         if (next_is(U"*") || next_is(U"+") || next_is(U"?")) {
+            turns_ = Turns{.least = in_[at_] == '+' ? 1U : 0U, .varies = true};
             out_ += static_cast<char>(in_[at_++]);
         } else if (next_is(U"{")) {
             const auto repeat = braced_repeat();
@@ -354,6 +416,7 @@ private:
                 out_ += ',' + (bounded ? std::to_string(*repeat->most) : "");
             out_ += '}';
             at_ = repeat->end;
+            turns_ = Turns{.least = repeat->least, .varies = !bounded || *repeat->most != repeat->least};
         } else {
             return true;
         }
@@ -368,6 +431,7 @@ private:
         ++at_;  // the "\\"
         if (at_end()) return false;
         const char32_t e = in_[at_];
+        nullable_ = false;
         if (is_class_escape(e)) {
             ++at_;
             out_ += '\\';
@@ -379,7 +443,9 @@ private:
             for (; !at_end() && is_digit(in_[at_]); ++at_)
                 group = std::min<uint64_t>(group * 10 + (in_[at_] - '0'), UINT32_MAX);
             highest_reference_ = std::max(highest_reference_, group);
+            references_.push_back(group);
             out_ += "\\g{" + std::to_string(group) + '}';
+            nullable_ = true;
             return true;
         }
         const auto character = character_escape();
@@ -436,6 +502,7 @@ private:
 
     bool character_class() {
         ++at_;  // the "["
+        nullable_ = false;
         const bool negated = next_is(U"^");
         if (negated) ++at_;
         begin_class();
@@ -450,7 +517,10 @@ private:
             if (next_is(U"-") && at_ + 1 < in_.size() && in_[at_ + 1] != ']') {
                 ++at_;
                 const auto high = class_atom();
-                if (!high || low->escape || high->escape || low->character > high->character) return false;
+                if (!high || low->escape || high->escape || low->character > high->character ||
+                    high->character > kLastUnit) {  // the low end is then past it too
+                    return false;
+                }
                 append_literal(out_, low->character);
                 out_ += '-';
                 append_literal(out_, high->character);
@@ -511,6 +581,11 @@ private:
     std::vector<std::pair<std::size_t, uint32_t>> step_costs_;
     uint64_t groups_ = 0;
     uint64_t highest_reference_ = 0;
+    std::vector<uint64_t> references_;
+    bool nullable_ = false;
+    std::optional<Turns> turns_;  // of the repeat just read
+    uint64_t emptiable_repeats_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> unsure_groups_;  // after the last group before each, and the last
 };
 
 }  // namespace

@@ -21,6 +21,10 @@ constexpr uint64_t kUnchargedMemory = 256 * 1024;
 // What the written pattern means (ecmascript_pattern.h).
 constexpr uint32_t kMeaning = PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
 constexpr uint32_t kWholeText = PCRE2_ANCHORED | PCRE2_ENDANCHORED;
+// PCRE2 10.42 reckons too long a least length for some expressions that begin with a lookahead, such as "(?=a)b?a",
+// and refuses values that match them before it tries; the checks before a match, left out, save little where the
+// match is anchored at both ends and paid by the item.
+constexpr uint32_t kNoShortcuts = PCRE2_NO_START_OPTIMIZE;
 
 using Pattern = common::Pointer<pcre2_code, pcre2_code_free>;
 using MatchContext = common::Pointer<pcre2_match_context, pcre2_match_context_free>;
@@ -36,7 +40,7 @@ enum class Counting : bool { Off, On };
 
 Pattern compile(const std::optional<PcrePattern>& pattern, Counting counting) {
     if (!pattern) return nullptr;
-    const uint32_t options = kMeaning | kWholeText | (counting == Counting::On ? PCRE2_AUTO_CALLOUT : 0);
+    const uint32_t options = kMeaning | kWholeText | kNoShortcuts | (counting == Counting::On ? PCRE2_AUTO_CALLOUT : 0);
     int error = 0;
     PCRE2_SIZE error_offset = 0;
     return Pattern(

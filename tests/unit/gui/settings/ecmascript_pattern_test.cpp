@@ -89,6 +89,16 @@ TEST(EcmaScriptPattern, WhatTheGrammarTakesMatchesAsItWould) {
         {".*a", std::string(3'000, 'b') + "a", Matches},
         {".+b.{2,}", "ab" + std::string(2'049, 'c'), Matches},
         {".{2,}", "a", Fails},
+        {"(?=a)b?a", "a", Matches},  // a lookahead first, and a least length of one
+        {"(?=a)b*a", "a", Matches},
+        {"(?!b)(?=a)(b?)a", "a", Matches},
+        {"(a)+\\1", "aa", Matches},  // a repeat that cannot match nothing sets its groups as ECMAScript does
+        {"(a|b)*\\1", "abb", Matches},
+        {"(a?){2}\\1", "a", Matches},  // no turn past the least
+        {"(a)(?:\\1?)*", "aaa", Matches},
+        {"(?:a?)*(b)\\1", "bb", Matches},
+        {"(a?)*", "aa", Matches},
+        {"[\xF0\x9F\x98\x80-]", "-", Matches},  // U+1F600 and "-", no range
     });
 }
 
@@ -176,6 +186,9 @@ TEST(EcmaScriptPattern, WhatTheGrammarRefusesIsRefused) {
              "(?=a)*",
              "(?!a){2}",
              "(?=a)?",
+             "[\xF0\x9F\x98\x80-\xF0\x9F\x98\x8F]",  // U+1F600 to U+1F60F: out of order as halves of pairs
+             "[\\uD83D\\uDE00-\\uD83D\\uDE4F]",
+             "[,-\xF0\x9F\x98\x80-:]",
              "\\\xC3\xA9",  // an escaped letter outside ASCII
              "\xC3",        // not UTF-8
          }) {
@@ -206,6 +219,9 @@ TEST(EcmaScriptPattern, WhereThisReadingDepartsFromTheGrammar) {
         {"\\\xE2\x82\xAC", "\xE2\x82\xAC", Refused},  // an escaped euro sign
         {"\\ud800", "a", Refused},                    // half a surrogate pair
         {"a{65536}", "a", Refused},
+        // ECMAScript matches both: a range to the first half of U+1F600's pair, then the other half.
+        {"[a-\xF0\x9F\x98\x80]", "a", Refused},
+        {"[\\u0041-\\ud83d\\ude00]", "A", Refused},
         {std::string(251, '(') + std::string(251, ')'), "", Refused},
     });
     // Characters are code points, and "\s" and "\w" are ASCII's.
@@ -214,6 +230,16 @@ TEST(EcmaScriptPattern, WhereThisReadingDepartsFromTheGrammar) {
         {"\\ud83d\\ude00", "\xF0\x9F\x98\x80", Matches},
         {"[\\ud83d\\ude00]", "\xF0\x9F\x98\x80", Matches},
         {"\\s", "\xC2\xA0", Fails},  // a no-break space is white space to ECMAScript
+    });
+    // ECMAScript fails a turn of a repeat past its least that matches nothing; PCRE2 takes one such turn, with what it
+    // set in its groups, and answers otherwise. A reference to such a group is refused.
+    expect_answers({
+        {"(a?)+\\1", "a", Refused},              // ECMAScript fails, PCRE2 matches
+        {"(a*)*\\1", "a", Refused},              // fails, matches
+        {"(|b)*\\1", "b", Refused},              // fails, matches
+        {"(?=(a?)*)\\1", "a", Refused},          // matches, fails
+        {"(?:(?=(a)))?a\\1", "aa", Refused},     // fails, matches
+        {"(?=(?:|a)*(a?))\\1a", "aa", Refused},  // fails, matches: the lookahead finds (a?) first at another place
     });
     // A group keeps what it took in an earlier turn of its repeat, where ECMAScript forgets it at each turn.
     expect_answers({
