@@ -113,9 +113,8 @@ def test_a_class_of_many_members_pays_for_each_of_them(api, client, properties):
     assert client.status()["servers"] == ["berlin", "oslo"]
 
 
-@pytest.mark.parametrize("properties", [*OUTSIDE_THE_GRAMMAR.values(), MANY_MEMBERS],
-                         ids=[*OUTSIDE_THE_GRAMMAR.keys(), "many members"])
-def test_a_quit_while_the_rules_are_read_ends_at_once(api, client, properties):
+def seconds_to_quit_while_reading(api, client, properties):
+    """How long a quit takes while a reply of these properties is being read."""
     api.script("info", reply_of(api, properties))
     asked = len(api.received("info"))
     client.update()
@@ -123,8 +122,13 @@ def test_a_quit_while_the_rules_are_read_ends_at_once(api, client, properties):
     time.sleep(0.5)  # the reply is on its way, and its reading follows
     started = time.monotonic()
     client.quit()
+    return time.monotonic() - started
 
-    assert time.monotonic() - started < 10  # unbounded: 88 s, 341 s
+
+@pytest.mark.parametrize("properties", [*OUTSIDE_THE_GRAMMAR.values(), MANY_MEMBERS],
+                         ids=[*OUTSIDE_THE_GRAMMAR.keys(), "many members"])
+def test_a_quit_while_the_rules_are_read_ends_at_once(api, client, properties):
+    assert seconds_to_quit_while_reading(api, client, properties) < 10  # unbounded: 88 s, 341 s
 
 
 # A counted repeat of a group, which PCRE2 writes out as copies nested each in the one before: leaving them between
@@ -148,14 +152,7 @@ def test_a_reply_of_nested_copies_ends_within_seconds_and_a_quit_in_it_at_once(a
     client.wait_until(lambda: updates_ended(client) > ended, timeout=120)  # taken or refused
     assert time.monotonic() - started < 10  # 90.8 s and 9.3 s
 
-    api.script("info", reply_of(api, properties))
-    asked = len(api.received("info"))
-    client.update()
-    api.wait_for("info", asked + 1)
-    time.sleep(0.5)  # the reply is on its way, and its reading follows
-    started = time.monotonic()
-    client.quit()
-    assert time.monotonic() - started < 2
+    assert seconds_to_quit_while_reading(api, client, properties) < 2
 
 
 # Options of a provider's connections, each checked by a rule: lists of address ranges and resolvers, a host name, a

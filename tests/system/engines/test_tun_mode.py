@@ -136,13 +136,9 @@ def _have_one_family_back(computer):
     assert not _is_active(computer)
 
 
-# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
-# closed is what the teardown left to it, and that stays away as what it took would.
-@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
-                                 _start_it_again_and_stop_it, _have_one_family_back],
-                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
-                              "one family back"])
-def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+def _arm_beside_an_engine_that_took_the_defaults(world, computer):
+    """A TUN connection whose engine took both defaults as the tunnel came up, so the kill switch, started after,
+    records none."""
     server = shadowsocks_server(world)
     computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
                      credentials=(CIPHERS[0], PASSWORD))
@@ -150,6 +146,16 @@ def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_fami
     world.client.run("ip", "-6", "route", "delete", "default", check=True)
     computer.client.ok(Command.START_HALTMERE)
     computer.service.wait_for_log("tunnel routes present")
+
+
+# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
+# closed is what the teardown left to it, and that stays away as what it took would.
+@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
+                                 _start_it_again_and_stop_it, _have_one_family_back],
+                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
+                              "one family back"])
+def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+    _arm_beside_an_engine_that_took_the_defaults(world, computer)
     computer.engines.crash(TUN2PROXY)
     computer.service.wait_for_log("armed: the tunnel's routes are gone")
     wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
@@ -182,13 +188,7 @@ def _restart_the_service(computer):
 # tunnel, so they are as good as left to the kill switch already, and the teardown leaves them away for it.
 @pytest.mark.parametrize("then", [_tear_it_down, _restart_the_service], ids=["a teardown", "a restart of the service"])
 def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_the_engine_took(world, computer, then):
-    server = shadowsocks_server(world)
-    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
-                     credentials=(CIPHERS[0], PASSWORD))
-    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
-    world.client.run("ip", "-6", "route", "delete", "default", check=True)
-    computer.client.ok(Command.START_HALTMERE)
-    computer.service.wait_for_log("tunnel routes present")
+    _arm_beside_an_engine_that_took_the_defaults(world, computer)
     computer.engines.crash(TUN2PROXY)
     computer.service.wait_for_log("armed: the tunnel's routes are gone")
     wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
@@ -208,13 +208,7 @@ def test_a_kill_switch_killed_between_arming_and_the_teardown_keeps_closed_what_
 # The defaults that a running connection's engine took are that connection's: a kill switch that took none and was
 # left none holds nothing away, and its record ends without a route put back while the tunnel still carries all.
 def test_a_kill_switch_killed_beside_a_connection_whose_engine_took_the_defaults_holds_nothing(world, computer, site):
-    server = shadowsocks_server(world)
-    computer.connect(Kind.SHADOWSOCKS, [*TUN_MODE, f"remote {server.address}:{server.port}"],
-                     credentials=(CIPHERS[0], PASSWORD))
-    world.client.ip("route delete default")  # as the real one may have done, before the kill switch was started
-    world.client.run("ip", "-6", "route", "delete", "default", check=True)
-    computer.client.ok(Command.START_HALTMERE)
-    computer.service.wait_for_log("tunnel routes present")
+    _arm_beside_an_engine_that_took_the_defaults(world, computer)
     computer.world.wine.kill(HALTMERE)
     computer.service.wait_for_log("closed its output")
 
