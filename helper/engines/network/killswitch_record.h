@@ -25,6 +25,10 @@ std::vector<uint64_t> recorded_adapters(const network_record& record);
 // held no route that a connection had added and told that its added routes were its own.
 bool defaults_left_to_killswitch(const network_record& connection);
 
+// What stays of a connection's record once the undoing of it has put back what it could: the defaults that could not
+// go back stay whose they were.
+network_record kept_of_failed_put_back(const network_record& as_read);
+
 // What a kill switch that has died holds away: the defaults of its own record, and those that a teardown left away
 // for it in the connection's record. A running connection's defaults are not among them while the engine that took
 // them runs (`engine_runs`, tun2proxy); once it has ended, the tunnel is gone and they are as good as left to it: the

@@ -40,7 +40,12 @@ bool write_network_record(const std::string& path, const network_record& record)
 
 // Each with what is left of its lifetime, and then the record at `path` goes. Those that could not be added stay
 // recorded there for a later try, in `kept`, which tells whose they are; the result is false then.
+// Each failure is logged once while it lasts, with Windows' reason.
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost, network_record kept = {});
+
+// Whether the log has told already that none of `routes` could go back from the record at `path`: trying them again
+// says nothing more of them.
+bool put_back_failures_told(const std::string& path, route_table routes);
 
 // Removes a record at `path` of an earlier start of Windows, and says so: a restarted computer builds its routes anew.
 // True when there was one.

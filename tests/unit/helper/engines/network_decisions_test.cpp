@@ -424,5 +424,31 @@ TEST(KillSwitchRecord, TellsADefaultLeftToItFromAConnectionsInRecordsOfEitherVer
     EXPECT_EQ(common::route_record_text({.defaults = {ipv4}}), common::default_route_line(ipv4));
 }
 
+// The defaults that could not go back as a connection's record was undone stay whose they were in the record as read:
+// the undoing leaves an older version's host routes of unknown owner in place, which makes what it undoes look like
+// what that version's teardown left to a kill switch.
+TEST(KillSwitchRecord, DefaultsThatCouldNotGoBackStayWhoseTheyWereAsTheRecordWasRead) {
+    using holder = common::DefaultsHolder;
+    const std::pair<std::string, holder> cases[] = {
+        {"boot 1\nadded-are-own\ndefaults-of killswitch\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::killswitch},
+        {"boot 1\nadded-are-own\ndefaults-of connection\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+        {"boot 1\nadded-are-own\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::killswitch},
+        {"boot 1\nadded-are-own\nadded 1 203.0.113.30/32 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n",
+         holder::connection},
+        // A running connection's of a version before added routes were told to be its own: its host routes alone.
+        {"boot 1\nadded 1 203.0.113.30/32 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+        {"added 1 203.0.113.30/32 192.168.1.1 0\nadded 1 2001:db8::30/128 fe80::1 0\ndefault 1 ::/0 fe80::1 0\n",
+         holder::connection},
+        // What such a version could not put back: the defaults alone.
+        {"boot 1\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+        {"added 1 10.0.0.0/8 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+    };
+    for (const auto& [text, whose] : cases) {
+        const network_record kept = kept_of_failed_put_back(common::parse_route_record(text));
+        EXPECT_EQ(kept.defaults_holder, whose) << text;
+        EXPECT_TRUE(kept.added.empty() && kept.defaults.empty() && kept.added_are_own) << text;
+    }
+}
+
 }  // namespace
 }  // namespace lumrel
