@@ -90,6 +90,14 @@ bool connection_record_is_left_to_killswitch() {
     return defaults_left_to_killswitch(connection_record_of_this_boot());
 }
 
+bool left_defaults_are_told_failures() {
+    const network_record own = killswitch_record_of_this_boot().value_or(network_record{});
+    const network_record connection = connection_record_of_this_boot();
+    const bool connection_told =
+        !defaults_left_to_killswitch(connection) || put_back_failures_told(network_record_path(), connection.defaults);
+    return connection_told && put_back_failures_told(killswitch_record_path(), own.defaults);
+}
+
 bool restore_killswitch_routes() {
     const std::string path = killswitch_record_path();
     if (!lumrel_access(path) || drop_killswitch_record_of_earlier_boot()) return true;
@@ -98,7 +106,7 @@ bool restore_killswitch_routes() {
     const std::vector<route> table = current_routes();
     const std::vector<route> lost = lost_default_routes(record, table);
     log_left_away(record, table, lost);
-    if (!lost.empty()) {
+    if (!lost.empty() && !put_back_failures_told(path, lost)) {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }
     return put_back_recorded(path, lost);  // what fails waits for the next stop of the killswitch

@@ -158,6 +158,28 @@ def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_
     assert not (computer.folder / "network.restore").exists()
 
 
+# As a stop leaves what a teardown left to a dead kill switch when it cannot put it back: the kill switch's own record
+# ended, and the defaults still away in the connection's record. The user has let the network go; nothing holds it
+# closed, nor says so, and the service's next look puts them back.
+def test_the_defaults_that_a_stop_could_not_put_back_go_back_at_the_services_next_look(computer):
+    kill_it_while_armed(computer)
+    lines = (computer.folder / RECORD).read_text().splitlines()
+    boot = [line for line in lines if line.startswith("boot ")]
+    taken = [line for line in lines if line.startswith("default ")]
+    assert boot and len(taken) == 2
+    (computer.folder / "network.restore").write_text(
+        "\n".join([*boot, "added-are-own", "defaults-of killswitch", *taken, ""]))
+    (computer.folder / RECORD).unlink()
+
+    def back():
+        assert not is_active(computer)
+        return computer.routes() == computer.original_routes and not (computer.folder / "network.restore").exists()
+
+    wait_for(back, "the defaults to be back and the record ended", timeout=10)
+    assert "default routes are still away for it; putting back what may go back" in computer.service.log()
+    assert not computer.wine.process_ids(HALTMERE)
+
+
 def test_a_record_of_an_earlier_start_of_windows_closes_nothing_and_puts_nothing_back(computer):
     kill_it_while_armed(computer)
     # A restart: the volatile key that marks the start of Windows is gone, and the routes are Windows' to build anew.
