@@ -149,6 +149,44 @@ def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protect
     assert PROTECTED in product.window.texts() and not reaches_the_internet_outside_the_tunnel(product)
 
 
+def refuse_put_backs(product, *routers):
+    """Has Windows refuse to add their routes, as it refuses one for an adapter that it cannot find."""
+    (product.wine.drive_c / "refused routers.txt").write_text("".join(f"{router}\n" for router in routers))
+
+
+def let_them_go_back(product):
+    (product.wine.drive_c / "refused routers.txt").unlink()
+
+
+# The user lets go of a kill switch that died holding what a TUN teardown left to it, and Windows refuses to put the
+# defaults back: nothing holds the network closed then, nor says it does. A GUI started meanwhile arms nothing, and
+# the service puts the defaults back as soon as Windows takes them.
+def test_what_letting_go_could_not_put_back_comes_back_and_a_gui_started_meanwhile_arms_nothing(product):
+    product.engines.tun2proxy_takes_defaults = True
+    product.settings.set_values(EnableTunMode=True, EnableTunModeKillswitch=True)
+    product.offer(product.xray_server()).start().sign_in().connect()
+    wait_for_service_log(product, "tunnel routes present")
+    product.engines.crash(TUN2PROXY)
+    product.answer(QUESTION, "No")
+    product.window.wait_for_text(PROTECTED)
+    product.wine.kill(HALTMERE)
+    wait_for_service_log(product, "closed its output")
+
+    refuse_put_backs(product, ROUTER_IPV4, ROUTER_IPV6)
+    product.quit().start()
+    wait_for_service_log(product, f"Could not put back the default route via {ROUTER_IPV6} ")
+    for _ in range(2 * (WATCH_INTERVAL + 2)):  # past one of the GUI's looks and several of the service's
+        assert closed(product) and PROTECTED not in product.window.texts(), service_log(product)
+        time.sleep(0.5)
+
+    let_them_go_back(product)
+    wait_for(lambda: not closed(product), "the defaults to be back")
+    time.sleep(WATCH_INTERVAL * 1.5)
+    assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
+    assert STARTED not in service_log(product) and not product.wine.process_ids(HALTMERE)
+    assert PROTECTED not in product.window.texts()
+
+
 def test_the_connection_menu_keeps_its_connection_while_the_kill_switch_holds_the_network_closed(product, tmp_path):
     """Through a restart of the service, after which the program arms the kill switch again."""
     keep_kill_switch_after_a_failure(product)
