@@ -174,7 +174,6 @@ def test_what_letting_go_could_not_put_back_comes_back_and_a_gui_started_meanwhi
 
     refuse_put_backs(product, ROUTER_IPV4, ROUTER_IPV6)
     product.quit().start()
-    wait_for_service_log(product, f"Could not put back the default route via {ROUTER_IPV6} ")
     for _ in range(2 * (WATCH_INTERVAL + 2)):  # past one of the GUI's looks and several of the service's
         assert closed(product) and PROTECTED not in product.window.texts(), service_log(product)
         time.sleep(0.5)
@@ -185,6 +184,8 @@ def test_what_letting_go_could_not_put_back_comes_back_and_a_gui_started_meanwhi
     assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
     assert STARTED not in service_log(product) and not product.wine.process_ids(HALTMERE)
     assert PROTECTED not in product.window.texts()
+    # Told in the log file that the GUI's claim began, once.
+    assert service_log(product).count(f"Could not put back the default route via {ROUTER_IPV6} ") == 1
 
 
 def test_the_connection_menu_keeps_its_connection_while_the_kill_switch_holds_the_network_closed(product, tmp_path):
