@@ -6,9 +6,8 @@ namespace lumrel {
 
 bool put_back_failures::is_news(std::string_view record, const route& failed, uint32_t error, uint64_t log_start) {
     const told now{std::string(record), failed, error, log_start};
-    const auto known = std::ranges::find_if(told_, [&](const told& each) {
-        return each.record == record && each.failed == failed;
-    });
+    const auto known =
+        std::ranges::find_if(told_, [&](const told& each) { return each.record == record && each.failed == failed; });
     if (known == told_.end()) {
         told_.push_back(now);
         return true;

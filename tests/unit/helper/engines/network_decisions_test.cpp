@@ -462,11 +462,13 @@ TEST(KillSwitchRecord, WhatAStopCouldNotPutBackOfWhatWasLeftToItGoesBackWhereItM
     const route ipv6 = make_route(kEthernet, "::/0", "fe80::1");
     const route link = make_route(kEthernet, "192.168.1.0/24");
     const route link_v6 = make_route(kEthernet, "fe80::/64");
-    const route halves[] = {make_route(kTunnel, "0.0.0.0/1", "10.0.0.1"), make_route(kTunnel, "128.0.0.0/1", "10.0.0.1")};
+    const route halves[] = {make_route(kTunnel, "0.0.0.0/1", "10.0.0.1"),
+                            make_route(kTunnel, "128.0.0.0/1", "10.0.0.1")};
     const route server = make_route(kEthernet, "203.0.113.30/32", "192.168.1.1");
 
     const std::pair<const char*, network_record> shapes[] = {
-        {"left by a teardown", {.defaults = {ipv4, ipv6}, .added_are_own = true, .defaults_holder = holder::killswitch}},
+        {"left by a teardown",
+         {.defaults = {ipv4, ipv6}, .added_are_own = true, .defaults_holder = holder::killswitch}},
         {"left by a teardown of an older version", {.defaults = {ipv4, ipv6}, .added_are_own = true}},
         {"one family left", {.defaults = {ipv6}, .added_are_own = true, .defaults_holder = holder::killswitch}},
         {"a running connection's",
@@ -528,9 +530,9 @@ TEST(PutBackFailures, TellsEachFailureOnceWhileItLastsAndAgainOnlyWhenItChanges)
     EXPECT_FALSE(told.all_told(kLeft, std::vector{ipv4, ipv6}, 2));
     EXPECT_FALSE(told.all_told(kLeft, std::vector{ipv4, make_route(2, "0.0.0.0/0", "10.99.0.1")}, 1));
 
-    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 1));   // another reason
+    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 1));  // another reason
     EXPECT_FALSE(told.is_news(kLeft, ipv4, kInvalid, 1));
-    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 2));   // a fresh log file
+    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 2));  // a fresh log file
     EXPECT_FALSE(told.is_news(kLeft, ipv4, kInvalid, 2));
 
     EXPECT_TRUE(told.forget(kLeft, ipv4));  // it went back
