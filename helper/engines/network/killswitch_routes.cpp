@@ -51,16 +51,6 @@ std::optional<std::vector<uint64_t>> watched_adapters() {
     return watched;
 }
 
-void log_left_away(const network_record& record, route_table table, route_table lost) {
-    for (const route& each : missing_routes(record.defaults, table)) {
-        if (std::ranges::find(lost, each) != lost.end()) continue;
-        lumrel_log(kOrdinary,
-                   "Not putting back the default route via %s that the killswitch took away: its adapter has left "
-                   "that network, or has a default route by another router",
-                   each.next_hop.text().c_str());
-    }
-}
-
 }  // namespace
 
 // A record that is there already belongs to a kill switch that did not put its routes back and that still holds the
@@ -105,7 +95,7 @@ bool restore_killswitch_routes() {
     record.defaults = longest_lived(record.defaults);
     const std::vector<route> table = current_routes();
     const std::vector<route> lost = lost_default_routes(record, table);
-    log_left_away(record, table, lost);
+    log_defaults_left_away(record, table, lost);
     if (!lost.empty() && !put_back_failures_told(path, lost)) {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }

@@ -195,17 +195,6 @@ void forget_failures_but(const std::string& path, route_table still_failing) {
     known.told.keep_only(path, still_failing);
 }
 
-// On another network a recorded router may be anybody's, and a second way out beside the new one.
-void log_dropped_defaults(const network_record& record, route_table table, route_table lost) {
-    for (const route& each : missing_routes(record.defaults, table)) {
-        if (std::ranges::find(lost, each) != lost.end()) continue;
-        lumrel_log(kOrdinary,
-                   "Not putting back the default route via %s on %s: its adapter has left that network, or has a "
-                   "default route by another router",
-                   each.next_hop.text().c_str(), adapter_text(each.interface_luid).c_str());
-    }
-}
-
 std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) {
     std::vector<common::IpRange> hosts(servers.size());
     std::ranges::transform(servers, hosts.begin(), common::IpRange::of);
@@ -237,6 +226,16 @@ bool put_back_recorded(const std::string& path, const std::vector<route>& lost, 
     if (failed.defaults.empty()) return lumrel_unlink(path);
     write_network_record(path, failed);
     return false;
+}
+
+void log_defaults_left_away(const network_record& record, route_table table, route_table lost) {
+    for (const route& each : missing_routes(record.defaults, table)) {
+        if (std::ranges::find(lost, each) != lost.end()) continue;
+        lumrel_log(kOrdinary,
+                   "Not putting back the default route via %s on %s: its adapter has left that network, or has a "
+                   "default route by another router",
+                   each.next_hop.text().c_str(), adapter_text(each.interface_luid).c_str());
+    }
 }
 
 bool put_back_failures_told(const std::string& path, route_table routes) {
@@ -330,7 +329,7 @@ bool restore_network_state() {
         if (std::ranges::find(table, added) != table.end()) remove_route(added);
     }
     const std::vector<route> lost = lost_default_routes(record, table);
-    log_dropped_defaults(record, table, lost);
+    log_defaults_left_away(record, table, lost);
     if (!lost.empty() && lumrel_killswitch_active()) {
         // It has taken them away on purpose: they wait for a later restore, and a dead kill switch holds them.
         write_record({.defaults = lost, .defaults_holder = common::DefaultsHolder::killswitch});

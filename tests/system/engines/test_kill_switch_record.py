@@ -138,14 +138,20 @@ def test_what_a_dead_kill_switch_closed_stays_closed_until_a_client_lets_it_go(c
     stop_and_see_everything_back(computer)
 
 
-# An older version wrote no word of whose the defaults in the connection's record were: its teardown left those of a
-# connection to the armed kill switch in a record that held them alone. A dead kill switch holds them closed too.
-def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_closed_until_it_is_let_go(computer):
+def _kill_it_and_read_its_record(computer):
+    """Its boot line and the lines of the two defaults that it took."""
     kill_it_while_armed(computer)
     lines = (computer.folder / RECORD).read_text().splitlines()
     boot = [line for line in lines if line.startswith("boot ")]
     taken = [line for line in lines if line.startswith("default ")]
     assert boot and len(taken) == 2
+    return boot, taken
+
+
+# An older version wrote no word of whose the defaults in the connection's record were: its teardown left those of a
+# connection to the armed kill switch in a record that held them alone. A dead kill switch holds them closed too.
+def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_closed_until_it_is_let_go(computer):
+    boot, taken = _kill_it_and_read_its_record(computer)
     (computer.folder / "network.restore").write_text("\n".join([*boot, "added-are-own", *taken, ""]))
     (computer.folder / RECORD).write_text("\n".join([*boot, ""]))
 
@@ -162,11 +168,7 @@ def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_
 # ended, and the defaults still away in the connection's record. The user has let the network go; nothing holds it
 # closed, nor says so, and the service's next look puts them back.
 def test_the_defaults_that_a_stop_could_not_put_back_go_back_at_the_services_next_look(computer):
-    kill_it_while_armed(computer)
-    lines = (computer.folder / RECORD).read_text().splitlines()
-    boot = [line for line in lines if line.startswith("boot ")]
-    taken = [line for line in lines if line.startswith("default ")]
-    assert boot and len(taken) == 2
+    boot, taken = _kill_it_and_read_its_record(computer)
     (computer.folder / "network.restore").write_text(
         "\n".join([*boot, "added-are-own", "defaults-of killswitch", *taken, ""]))
     (computer.folder / RECORD).unlink()

@@ -148,13 +148,9 @@ def _arm_beside_an_engine_that_took_the_defaults(world, computer):
     computer.service.wait_for_log("tunnel routes present")
 
 
-# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
-# closed is what the teardown left to it, and that stays away as what it took would.
-@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
-                                 _start_it_again_and_stop_it, _have_one_family_back],
-                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
-                              "one family back"])
-def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+def _leave_the_teardown_to_a_dead_kill_switch(world, computer):
+    """The tunnel dies, the connection is torn down while the kill switch holds the network closed, and then the kill
+    switch is killed."""
     _arm_beside_an_engine_that_took_the_defaults(world, computer)
     computer.engines.crash(TUN2PROXY)
     computer.service.wait_for_log("armed: the tunnel's routes are gone")
@@ -162,6 +158,16 @@ def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_fami
     computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
     computer.world.wine.kill(HALTMERE)
     computer.service.wait_for_log("closed its output")
+
+
+# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
+# closed is what the teardown left to it, and that stays away as what it took would.
+@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
+                                 _start_it_again_and_stop_it, _have_one_family_back],
+                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
+                              "one family back"])
+def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+    _leave_the_teardown_to_a_dead_kill_switch(world, computer)
 
     # Past three of the service's looks.
     for _ in range(20):
@@ -211,13 +217,7 @@ def _restart_the_service_meanwhile(computer):
                          ids=["both families", "IPv4, and a restart of the service", "IPv6"])
 def test_what_a_stop_could_not_put_back_of_what_a_teardown_left_goes_back_at_the_services_next_look(world, computer,
                                                                                                   refused, meanwhile):
-    _arm_beside_an_engine_that_took_the_defaults(world, computer)
-    computer.engines.crash(TUN2PROXY)
-    computer.service.wait_for_log("armed: the tunnel's routes are gone")
-    wait_for(lambda: not computer.succeeds(Command.GET_TRANSFERRED), "the engine's death to show")
-    computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
-    computer.world.wine.kill(HALTMERE)
-    computer.service.wait_for_log("closed its output")
+    _leave_the_teardown_to_a_dead_kill_switch(world, computer)
 
     _refuse_put_backs(computer, refused)
     assert computer.client.status(Command.STOP_HALTMERE) == Status.ERROR

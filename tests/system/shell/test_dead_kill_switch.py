@@ -125,9 +125,10 @@ def test_a_kill_switch_let_go_of_while_it_is_to_be_armed_again_stays_gone(produc
     assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
 
 
-# TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after, records none, and
-# all that it holds closed once the tunnel has died is what the teardown left to it.
-def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protected_until_a_default_is_back(product):
+def leave_a_tun_teardown_to_a_dead_kill_switch(product):
+    """Xray in TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after,
+    records none, and all that it holds closed once the tunnel has died and it has been killed is what the teardown
+    left to it."""
     product.engines.tun2proxy_takes_defaults = True
     product.settings.set_values(EnableTunMode=True, EnableTunModeKillswitch=True)
     product.offer(product.xray_server()).start().sign_in().connect()
@@ -137,6 +138,12 @@ def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protect
     product.window.wait_for_text(PROTECTED)
     product.wine.kill(HALTMERE)
     wait_for_service_log(product, "closed its output")
+
+
+# TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after, records none, and
+# all that it holds closed once the tunnel has died is what the teardown left to it.
+def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protected_until_a_default_is_back(product):
+    leave_a_tun_teardown_to_a_dead_kill_switch(product)
 
     # Past three of the service's looks and one of the GUI's.
     for _ in range(2 * (WATCH_INTERVAL + 2)):
@@ -162,15 +169,7 @@ def let_them_go_back(product):
 # defaults back: nothing holds the network closed then, nor says it does. A GUI started meanwhile arms nothing, and
 # the service puts the defaults back as soon as Windows takes them.
 def test_what_letting_go_could_not_put_back_comes_back_and_a_gui_started_meanwhile_arms_nothing(product):
-    product.engines.tun2proxy_takes_defaults = True
-    product.settings.set_values(EnableTunMode=True, EnableTunModeKillswitch=True)
-    product.offer(product.xray_server()).start().sign_in().connect()
-    wait_for_service_log(product, "tunnel routes present")
-    product.engines.crash(TUN2PROXY)
-    product.answer(QUESTION, "No")
-    product.window.wait_for_text(PROTECTED)
-    product.wine.kill(HALTMERE)
-    wait_for_service_log(product, "closed its output")
+    leave_a_tun_teardown_to_a_dead_kill_switch(product)
 
     refuse_put_backs(product, ROUTER_IPV4, ROUTER_IPV6)
     product.quit().start()
