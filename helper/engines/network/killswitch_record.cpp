@@ -27,12 +27,11 @@ bool defaults_left_to_killswitch(const network_record& connection) {
     return connection.added_are_own && connection.added.empty();
 }
 
-network_record kept_of_failed_put_back(const network_record& as_read) {
+record_undoing undoing_of(const network_record& as_read) {
     using holder = common::DefaultsHolder;
-    // Not of its own part: leaving an older version's host routes of unknown owner out would make a running
-    // connection's record look like one that that version's teardown left to a kill switch.
     const bool left = defaults_left_to_killswitch(as_read);
-    return {.added_are_own = true, .defaults_holder = left ? holder::killswitch : holder::connection};
+    return {.acted_on = own_part(as_read),
+            .kept = {.added_are_own = true, .defaults_holder = left ? holder::killswitch : holder::connection}};
 }
 
 network_record held_by_killswitch(const network_record& own, const network_record& connection, bool engine_runs) {

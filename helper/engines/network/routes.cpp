@@ -100,13 +100,17 @@ bool write_record(network_record record) {
 }
 
 // What an older version recorded without knowing whose it was stays where it is, and the rest is the connection's.
-network_record logged_own_part(const network_record& record) {
+void log_left_in_place(const network_record& record) {
     for (const route& left : added_of_unknown_owner(record)) {
         lumrel_log(kOrdinary,
                    "Leaving the route to %s via %s in place: an earlier version recorded it, and could not tell the "
                    "connection's routes from those of others",
                    left.destination.text().c_str(), left.next_hop.text().c_str());
     }
+}
+
+network_record logged_own_part(const network_record& record) {
+    log_left_in_place(record);
     return own_part(record);
 }
 
@@ -323,7 +327,9 @@ bool restore_network_state() {
     const std::string path = network_record_path();
     if (!lumrel_access(path) || drop_record_of_earlier_boot(path)) return true;
     const network_record as_read = recorded_state();
-    const network_record record = logged_own_part(as_read);
+    log_left_in_place(as_read);
+    const record_undoing undoing = undoing_of(as_read);
+    const network_record& record = undoing.acted_on;
     const std::vector<route> table = current_routes();
     for (const route& added : record.added) {
         if (std::ranges::find(table, added) != table.end()) remove_route(added);
@@ -336,7 +342,7 @@ bool restore_network_state() {
         return true;
     }
     // What could not be put back stays whose it was, told in words that an older record lacked.
-    return put_back_recorded(path, lost, kept_of_failed_put_back(as_read));
+    return put_back_recorded(path, lost, undoing.kept);
 }
 
 }  // namespace lumrel

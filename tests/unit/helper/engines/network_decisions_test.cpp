@@ -426,7 +426,7 @@ TEST(KillSwitchRecord, TellsADefaultLeftToItFromAConnectionsInRecordsOfEitherVer
 }
 
 // The defaults that could not go back as a connection's record was undone stay whose they were in the record as read:
-// the undoing leaves an older version's host routes of unknown owner in place, which makes what it undoes look like
+// the undoing leaves an older version's host routes of unknown owner in place, which makes what it acts on look like
 // what that version's teardown left to a kill switch.
 TEST(KillSwitchRecord, DefaultsThatCouldNotGoBackStayWhoseTheyWereAsTheRecordWasRead) {
     using holder = common::DefaultsHolder;
@@ -445,9 +445,13 @@ TEST(KillSwitchRecord, DefaultsThatCouldNotGoBackStayWhoseTheyWereAsTheRecordWas
         {"added 1 10.0.0.0/8 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
     };
     for (const auto& [text, whose] : cases) {
-        const network_record kept = kept_of_failed_put_back(common::parse_route_record(text));
+        const network_record as_read = common::parse_route_record(text);
+        const auto [acted_on, kept] = undoing_of(as_read);
         EXPECT_EQ(kept.defaults_holder, whose) << text;
         EXPECT_TRUE(kept.added.empty() && kept.defaults.empty() && kept.added_are_own) << text;
+        // It acts on all but what an older version could not tell was the connection's, and puts back all it recorded.
+        EXPECT_TRUE(acted_on.added_are_own && added_of_unknown_owner(acted_on).empty()) << text;
+        EXPECT_EQ(acted_on.defaults, as_read.defaults) << text;
     }
 }
 
