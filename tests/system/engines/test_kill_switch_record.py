@@ -182,6 +182,28 @@ def test_the_defaults_that_a_stop_could_not_put_back_go_back_at_the_services_nex
     assert not computer.wine.process_ids(HALTMERE)
 
 
+# A kill switch that runs holds what a teardown left to it whether or not its own record is there: the service's look
+# puts nothing back beside it, and only letting it go does.
+def test_what_a_teardown_left_stays_away_beside_a_running_kill_switch_without_a_record(computer):
+    arm(computer)
+    lines = (computer.folder / RECORD).read_text().splitlines()
+    taken = [line for line in lines if line.startswith("default ")]
+    assert len(taken) == 2
+    left = "\n".join([*[line for line in lines if line.startswith("boot ")], "added-are-own", "defaults-of killswitch",
+                      *taken, ""])
+    (computer.folder / "network.restore").write_text(left)
+    (computer.folder / RECORD).unlink()
+
+    for _ in range(8):  # past two of the service's looks
+        assert is_active(computer) and not defaults(computer)
+        time.sleep(0.5)
+    assert (computer.folder / "network.restore").read_text() == left
+    assert "default routes are still away for it" not in computer.service.log()
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "every route to be back", timeout=20)
+    assert not is_active(computer) and not (computer.folder / "network.restore").exists()
+
+
 def test_a_record_of_an_earlier_start_of_windows_closes_nothing_and_puts_nothing_back(computer):
     kill_it_while_armed(computer)
     # A restart: the volatile key that marks the start of Windows is gone, and the routes are Windows' to build anew.
