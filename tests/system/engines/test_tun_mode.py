@@ -273,7 +273,11 @@ def test_a_kill_switch_killed_beside_a_connection_whose_engine_took_the_defaults
     assert not _is_active(computer)
     wait_for(lambda: not (computer.folder / "killswitch.restore").exists(), "the service to end the record")
     assert "holds no default route away; ending its record" in computer.service.log()
-    assert not _defaults(computer) and not computer.goes_directly(site.url())
+    for _ in range(8):  # past two of the service's looks with no kill switch recorded: the engine keeps its defaults
+        assert not _defaults(computer) and not _is_active(computer)
+        time.sleep(0.5)
+    assert not computer.goes_directly(site.url())
+    assert "default routes are still away for it" not in computer.service.log()
     computer.disconnect()
 
 
