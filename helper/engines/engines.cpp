@@ -29,6 +29,7 @@ engine_ops all_engine_ops() {
     ops.killswitch_record_closes_network = killswitch_record_closes_network;
     ops.restore_after_killswitch = restore_after_killswitch;
     ops.end_dead_killswitch_unless_closed = end_dead_killswitch_unless_closed;
+    ops.put_back_what_a_stop_left_to_killswitch = put_back_what_a_stop_left_to_killswitch;
     ops.remove_leftover_tun_dns = remove_leftover_tun_dns;
     ops.drovel_force_shutdown = drovel_force_shutdown;
     ops.openvpn_management_pid_matches = openvpn_management_pid_matches;

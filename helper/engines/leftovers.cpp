@@ -85,12 +85,26 @@ void end_dead_killswitch_unless_closed() {
             end_killswitch_record();
             return;
         case killswitch_hold::reopened:
-            lumrel_log(kOrdinary,
-                       "The killswitch is not running, and its record no longer holds the network closed; putting back "
-                       "what may go back and ending its record");
+            // What could not go back at an earlier look is tried again in silence.
+            if (!left_defaults_are_told_failures()) {
+                lumrel_log(kOrdinary,
+                           "The killswitch is not running, and its record no longer holds the network closed; putting "
+                           "back what may go back and ending its record");
+            }
             restore_after_killswitch();
             return;
     }
+}
+
+void put_back_what_a_stop_left_to_killswitch() {
+    if (!lumrel_access(network_record_path()) || !connection_record_is_left_to_killswitch() || lumrel_killswitch_runs())
+        return;
+    if (!left_defaults_are_told_failures()) {
+        lumrel_log(kOrdinary,
+                   "The killswitch is not running and has been stopped, but default routes are still away for it; "
+                   "putting back what may go back");
+    }
+    restore_network_state();
 }
 
 void clear_the_way() {

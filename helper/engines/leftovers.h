@@ -19,6 +19,12 @@ bool restore_after_killswitch();
 // put back, since nothing of it is away: a running connection's engine has taken what is.
 void end_dead_killswitch_unless_closed();
 
+// While no kill switch runs or is recorded: the defaults that a teardown left to it and a stop could not put back go
+// back as soon as they may, and the record ends once none is left. The user has let the network go; a failure of that
+// stop is no reason to keep it closed. It is not the kill switch's doing: one that answered "on" here would be taken
+// by a GUI that starts meanwhile for one of its own, and started again once the answer turns to "off".
+void put_back_what_a_stop_left_to_killswitch();
+
 // These two act only while tun2proxy is not running; the first only once in the life of the process.
 void restore_orphaned_network_state();
 void remove_leftover_tun_dns();

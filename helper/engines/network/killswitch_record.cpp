@@ -27,6 +27,13 @@ bool defaults_left_to_killswitch(const network_record& connection) {
     return connection.added_are_own && connection.added.empty();
 }
 
+record_undoing undoing_of(const network_record& as_read) {
+    using holder = common::DefaultsHolder;
+    const bool left = defaults_left_to_killswitch(as_read);
+    return {.acted_on = own_part(as_read),
+            .kept = {.added_are_own = true, .defaults_holder = left ? holder::killswitch : holder::connection}};
+}
+
 network_record held_by_killswitch(const network_record& own, const network_record& connection, bool engine_runs) {
     network_record held{.defaults = own.defaults, .boot = own.boot};
     if (defaults_left_to_killswitch(connection) || !engine_runs) {

@@ -25,6 +25,16 @@ std::vector<uint64_t> recorded_adapters(const network_record& record);
 // held no route that a connection had added and told that its added routes were its own.
 bool defaults_left_to_killswitch(const network_record& connection);
 
+// The undoing of a connection's record, both halves from the record as read: what it acts on (its own part, without
+// an older version's host routes of unknown owner), and what stays of the record once it has put back what it could,
+// where the defaults that could not go back stay whose they were. Leaving those host routes out first would make a
+// running connection's record of such a version look like one that its teardown left to a kill switch.
+struct record_undoing {
+    network_record acted_on;
+    network_record kept;
+};
+record_undoing undoing_of(const network_record& as_read);
+
 // What a kill switch that has died holds away: the defaults of its own record, and those that a teardown left away
 // for it in the connection's record. A running connection's defaults are not among them while the engine that took
 // them runs (`engine_runs`, tun2proxy); once it has ended, the tunnel is gone and they are as good as left to it: the

@@ -51,16 +51,6 @@ std::optional<std::vector<uint64_t>> watched_adapters() {
     return watched;
 }
 
-void log_left_away(const network_record& record, route_table table, route_table lost) {
-    for (const route& each : missing_routes(record.defaults, table)) {
-        if (std::ranges::find(lost, each) != lost.end()) continue;
-        lumrel_log(kOrdinary,
-                   "Not putting back the default route via %s that the killswitch took away: its adapter has left "
-                   "that network, or has a default route by another router",
-                   each.next_hop.text().c_str());
-    }
-}
-
 }  // namespace
 
 // A record that is there already belongs to a kill switch that did not put its routes back and that still holds the
@@ -90,6 +80,14 @@ bool connection_record_is_left_to_killswitch() {
     return defaults_left_to_killswitch(connection_record_of_this_boot());
 }
 
+bool left_defaults_are_told_failures() {
+    const network_record own = killswitch_record_of_this_boot().value_or(network_record{});
+    const network_record connection = connection_record_of_this_boot();
+    const bool connection_told =
+        !defaults_left_to_killswitch(connection) || put_back_failures_told(network_record_path(), connection.defaults);
+    return connection_told && put_back_failures_told(killswitch_record_path(), own.defaults);
+}
+
 bool restore_killswitch_routes() {
     const std::string path = killswitch_record_path();
     if (!lumrel_access(path) || drop_killswitch_record_of_earlier_boot()) return true;
@@ -97,8 +95,8 @@ bool restore_killswitch_routes() {
     record.defaults = longest_lived(record.defaults);
     const std::vector<route> table = current_routes();
     const std::vector<route> lost = lost_default_routes(record, table);
-    log_left_away(record, table, lost);
-    if (!lost.empty()) {
+    log_defaults_left_away(record, table, lost);
+    if (!lost.empty() && !put_back_failures_told(path, lost)) {
         lumrel_log(kOrdinary, "Putting back %zu default route(s) that the killswitch took away", lost.size());
     }
     return put_back_recorded(path, lost);  // what fails waits for the next stop of the killswitch

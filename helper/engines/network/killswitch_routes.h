@@ -26,6 +26,10 @@ bool killswitch_record_closes_network();
 // connection's.
 bool connection_record_is_left_to_killswitch();
 
+// Whether each default that a kill switch that has ended still holds away, in its record and in what a teardown left
+// to it, is one that could not go back before and whose failure the log has told.
+bool left_defaults_are_told_failures();
+
 // Puts back what is recorded and still away where its adapter is on that network (lost_default_routes), drops the
 // rest with a log line, and removes the record. What could not be put back stays recorded, and the result is false.
 bool restore_killswitch_routes();

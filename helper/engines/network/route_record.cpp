@@ -61,6 +61,12 @@ std::vector<route> added_of_unknown_owner(const network_record& record) {
     return routes_where(record.added, common::is_host_route);
 }
 
+network_record own_part(network_record record) {
+    for (const route& left : added_of_unknown_owner(record)) std::erase(record.added, left);
+    record.added_are_own = true;
+    return record;
+}
+
 std::vector<route> missing_routes(route_table wanted, route_table table) {
     return routes_where(wanted, [table](const route& each) { return std::ranges::find(table, each) == table.end(); });
 }

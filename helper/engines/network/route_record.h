@@ -38,6 +38,9 @@ std::vector<route> new_server_routes(std::span<const common::IpAddress> servers,
 // routes that others added by the way of a default route while a connection ran, its host routes. They are left.
 std::vector<route> added_of_unknown_owner(const network_record& record);
 
+// The part of the record that the connection's undoing acts on: without those routes, and so all its own.
+network_record own_part(network_record record);
+
 // Those of `wanted` that `table` lacks, each matched as it was recorded: destination, next hop and interface. A
 // route to the same destination by another way is another route.
 std::vector<route> missing_routes(route_table wanted, route_table table);

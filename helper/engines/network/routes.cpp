@@ -6,12 +6,16 @@
 #include "common/boot_mark.h"
 #include "common/forwarding_row_lifetimes.h"
 #include "common/socket.h"
+#include "common/system_error.h"
+#include "common/utf.h"
 #include "helper/engines/network/killswitch_record.h"
+#include "helper/engines/network/put_back_failures.h"
 #include "helper/service/library/adapters.h"
 #include "helper/service/library/files.h"
 #include "helper/service/library/killswitch.h"
 #include "helper/service/library/library.h"
 #include "helper/service/library/log.h"
+#include "helper/service/library/log_file.h"
 #include "ipc/connection_file.h"
 
 namespace lumrel {
@@ -96,16 +100,18 @@ bool write_record(network_record record) {
 }
 
 // What an older version recorded without knowing whose it was stays where it is, and the rest is the connection's.
-network_record own_part(network_record record) {
+void log_left_in_place(const network_record& record) {
     for (const route& left : added_of_unknown_owner(record)) {
         lumrel_log(kOrdinary,
                    "Leaving the route to %s via %s in place: an earlier version recorded it, and could not tell the "
                    "connection's routes from those of others",
                    left.destination.text().c_str(), left.next_hop.text().c_str());
-        std::erase(record.added, left);
     }
-    record.added_are_own = true;
-    return record;
+}
+
+network_record logged_own_part(const network_record& record) {
+    log_left_in_place(record);
+    return own_part(record);
 }
 
 // With the record's lock held. What a record of an earlier start of Windows holds is gone. The record is a running
@@ -113,7 +119,7 @@ network_record own_part(network_record record) {
 // the connection.
 bool add_to_record(const network_record& addition) {
     network_record record =
-        drop_record_of_earlier_boot(network_record_path()) ? network_record{} : own_part(recorded_state());
+        drop_record_of_earlier_boot(network_record_path()) ? network_record{} : logged_own_part(recorded_state());
     record.added.insert(record.added.end(), addition.added.begin(), addition.added.end());
     record.defaults.insert(record.defaults.end(), addition.defaults.begin(), addition.defaults.end());
     record.defaults_holder = common::DefaultsHolder::connection;
@@ -131,12 +137,66 @@ void record_taken(const std::vector<route>& taken) {
     if (!taken.empty()) add_to_record({.added = taken});
 }
 
+// Windows' answer; one that is there already is no failure.
+DWORD create_route(const route& added) {
+    const MIB_IPFORWARD_ROW2 row = row_of(added);
+    const DWORD error = CreateIpForwardEntry2(&row);
+    return error == ERROR_OBJECT_ALREADY_EXISTS ? NO_ERROR : error;
+}
+
 // A default route that a router advertised goes when its lifetime ends, as it would have without us.
-bool put_back(const route& lost) {
-    if (const auto remaining = route_to_put_back(lost, now())) return add_route(*remaining);
+DWORD put_back(const route& lost) {
+    if (const auto remaining = route_to_put_back(lost, now())) return create_route(*remaining);
     lumrel_log(kOrdinary, "Not putting back the default route via %s: its lifetime has run out",
                lost.next_hop.text().c_str());
-    return true;
+    return NO_ERROR;
+}
+
+// What could not go back is tried again at each stop and look: the log tells each failure once while it lasts.
+struct told_failures {
+    std::mutex lock;
+    put_back_failures told;
+};
+
+told_failures& failures() {
+    static told_failures failures;
+    return failures;
+}
+
+std::string adapter_text(uint64_t luid) {
+    const auto adapter = read_interface(NET_LUID{luid});
+    return adapter ? "\"" + common::to_utf8(adapter->Alias) + "\"" : "adapter " + std::to_string(luid);
+}
+
+std::string error_text(DWORD error) {
+    const std::string text = common::to_utf8(common::system_error_text(error));
+    return text.empty() ? "error " + std::to_string(error) : text + " (" + std::to_string(error) + ")";
+}
+
+void tell_failure(const std::string& path, const route& failed, DWORD error) {
+    {
+        told_failures& known = failures();
+        const std::lock_guard lock(known.lock);
+        if (!known.told.is_news(path, failed, error, lumrel_log_file_starts())) return;
+    }
+    lumrel_log(kOrdinary, "Could not put back the default route via %s on %s: %s; it is tried again later",
+               failed.next_hop.text().c_str(), adapter_text(failed.interface_luid).c_str(), error_text(error).c_str());
+}
+
+void tell_put_back(const std::string& path, const route& back) {
+    {
+        told_failures& known = failures();
+        const std::lock_guard lock(known.lock);
+        if (!known.told.forget(path, back)) return;
+    }
+    lumrel_log(kOrdinary, "Put back the default route via %s on %s, which could not go back before",
+               back.next_hop.text().c_str(), adapter_text(back.interface_luid).c_str());
+}
+
+void forget_failures_but(const std::string& path, route_table still_failing) {
+    told_failures& known = failures();
+    const std::lock_guard lock(known.lock);
+    known.told.keep_only(path, still_failing);
 }
 
 std::vector<common::IpRange> host_ranges(const std::vector<IpAddress>& servers) {
@@ -158,10 +218,34 @@ bool write_network_record(const std::string& path, const network_record& record)
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost, network_record kept) {
     network_record failed = std::move(kept);
     failed.boot = common::this_boot_mark();
-    std::ranges::copy_if(lost, std::back_inserter(failed.defaults), [](const route& each) { return !put_back(each); });
+    for (const route& each : lost) {
+        if (const DWORD error = put_back(each); error != NO_ERROR) {
+            tell_failure(path, each, error);
+            failed.defaults.push_back(each);
+        } else {
+            tell_put_back(path, each);
+        }
+    }
+    forget_failures_but(path, failed.defaults);
     if (failed.defaults.empty()) return lumrel_unlink(path);
     write_network_record(path, failed);
     return false;
+}
+
+void log_defaults_left_away(const network_record& record, route_table table, route_table lost) {
+    for (const route& each : missing_routes(record.defaults, table)) {
+        if (std::ranges::find(lost, each) != lost.end()) continue;
+        lumrel_log(kOrdinary,
+                   "Not putting back the default route via %s on %s: its adapter has left that network, or has a "
+                   "default route by another router",
+                   each.next_hop.text().c_str(), adapter_text(each.interface_luid).c_str());
+    }
+}
+
+bool put_back_failures_told(const std::string& path, route_table routes) {
+    told_failures& known = failures();
+    const std::lock_guard lock(known.lock);
+    return known.told.all_told(path, routes, lumrel_log_file_starts());
 }
 
 bool drop_record_of_earlier_boot(const std::string& path) {
@@ -198,9 +282,8 @@ std::vector<route> plan_uplink_routes(std::span<const common::IpRange> ranges, u
 }
 
 bool add_route(const route& added) {
-    const MIB_IPFORWARD_ROW2 row = row_of(added);
-    const DWORD error = CreateIpForwardEntry2(&row);
-    if (error == NO_ERROR || error == ERROR_OBJECT_ALREADY_EXISTS) return true;
+    const DWORD error = create_route(added);
+    if (error == NO_ERROR) return true;
     lumrel_log(kOrdinary, "Failed to add the route to %s: %lu", added.destination.text().c_str(), error);
     return false;
 }
@@ -243,21 +326,23 @@ bool restore_network_state() {
     const std::lock_guard lock(record_lock());
     const std::string path = network_record_path();
     if (!lumrel_access(path) || drop_record_of_earlier_boot(path)) return true;
-    const network_record record = own_part(recorded_state());
+    const network_record as_read = recorded_state();
+    log_left_in_place(as_read);
+    const record_undoing undoing = undoing_of(as_read);
+    const network_record& record = undoing.acted_on;
     const std::vector<route> table = current_routes();
     for (const route& added : record.added) {
         if (std::ranges::find(table, added) != table.end()) remove_route(added);
     }
     const std::vector<route> lost = lost_default_routes(record, table);
+    log_defaults_left_away(record, table, lost);
     if (!lost.empty() && lumrel_killswitch_active()) {
         // It has taken them away on purpose: they wait for a later restore, and a dead kill switch holds them.
         write_record({.defaults = lost, .defaults_holder = common::DefaultsHolder::killswitch});
         return true;
     }
     // What could not be put back stays whose it was, told in words that an older record lacked.
-    const auto holder =
-        defaults_left_to_killswitch(record) ? common::DefaultsHolder::killswitch : common::DefaultsHolder::connection;
-    return put_back_recorded(path, lost, {.added_are_own = true, .defaults_holder = holder});
+    return put_back_recorded(path, lost, undoing.kept);
 }
 
 }  // namespace lumrel

@@ -40,7 +40,16 @@ bool write_network_record(const std::string& path, const network_record& record)
 
 // Each with what is left of its lifetime, and then the record at `path` goes. Those that could not be added stay
 // recorded there for a later try, in `kept`, which tells whose they are; the result is false then.
+// Each failure is logged once while it lasts, with Windows' reason.
 bool put_back_recorded(const std::string& path, const std::vector<route>& lost, network_record kept = {});
+
+// The recorded defaults that are away and are not among `lost`, those that may go back, are dropped with a log line:
+// on another network a recorded router may be anybody's, and a second way out beside the new one.
+void log_defaults_left_away(const network_record& record, route_table table, route_table lost);
+
+// Whether the log has told already that none of `routes` could go back from the record at `path`: trying them again
+// says nothing more of them.
+bool put_back_failures_told(const std::string& path, route_table routes);
 
 // Removes a record at `path` of an earlier start of Windows, and says so: a restarted computer builds its routes anew.
 // True when there was one.

@@ -31,6 +31,7 @@ struct engine_ops {
     bool (*killswitch_record_closes_network)() = [] { return false; };
     bool (*restore_after_killswitch)() = [] { return true; };
     void (*end_dead_killswitch_unless_closed)() = [] {};
+    void (*put_back_what_a_stop_left_to_killswitch)() = [] {};
     void (*remove_leftover_tun_dns)() = [] {};
     void (*drovel_force_shutdown)() = [] {};
     bool (*openvpn_management_pid_matches)(uint16_t port, DWORD pid) = [](auto, auto) { return false; };

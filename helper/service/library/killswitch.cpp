@@ -136,8 +136,12 @@ bool lumrel_killswitch_active() {
 }
 
 void lumrel_look_at_killswitch_record() {
-    if (tmp_dir().empty() || !lumrel_access(killswitch_record_path()) || lumrel_killswitch_runs()) return;
-    engines().end_dead_killswitch_unless_closed();
+    if (tmp_dir().empty()) return;
+    if (!lumrel_access(killswitch_record_path())) {
+        engines().put_back_what_a_stop_left_to_killswitch();
+    } else if (!lumrel_killswitch_runs()) {
+        engines().end_dead_killswitch_unless_closed();
+    }
 }
 
 bool lumrel_killswitch_runs() {

@@ -20,7 +20,8 @@ bool lumrel_killswitch_active();
 // advertisement, a lease, another adapter): the network is open then, so what it took away goes back as well, as far
 // as its adapter is still on that network, and the record ends. Otherwise one family could stay closed while the
 // other leaves in the clear. The service calls it every few seconds, and before it starts a connection, under the
-// library lock.
+// library lock. Once a stop has ended its record, what a teardown left to it and the stop could not put back goes back
+// as soon as it may: the user has let the network go.
 void lumrel_look_at_killswitch_record();
 
 // Where the service and the kill switch record the default routes that it may take away.

@@ -1,11 +1,17 @@
 #include "helper/service/library/log_file.h"
 
+#include <atomic>
 #include <memory>
 
 #include "common/file.h"
 #include "helper/service/library/log.h"
 
 namespace lumrel {
+namespace {
+
+std::atomic<uint64_t> fresh_log_files = 0;
+
+}  // namespace
 
 bool lumrel_set_log_file(const std::string& path, log_opening opening, const user_rights& caller) {
     lumrel_close_log_file();
@@ -22,6 +28,7 @@ bool lumrel_set_log_file(const std::string& path, log_opening opening, const use
                                                              : SetFilePointerEx(file->get(), {}, nullptr, FILE_END);
     if (!positioned) return false;
     file_set_normal_attributes(file->get());
+    if (opening == log_opening::truncate) ++fresh_log_files;
 
     set_log_sink([file](std::string_view line) {
         common::write_all(file->get(), line);
@@ -33,6 +40,10 @@ bool lumrel_set_log_file(const std::string& path, log_opening opening, const use
 
 void lumrel_close_log_file() {
     set_log_sink({});
+}
+
+uint64_t lumrel_log_file_starts() {
+    return fresh_log_files;
 }
 
 }  // namespace lumrel

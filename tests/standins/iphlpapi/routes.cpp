@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <fstream>
+#include <string>
 
 #include "common/handle.h"
 #include "common/socket.h"
@@ -91,6 +93,18 @@ bool exists(const MIB_IPFORWARD_ROW2& route) {
     });
 }
 
+// The routers whose routes the rig has Windows refuse to add, one address a line, for as long as the file names them.
+// Windows answers ERROR_NOT_FOUND when the adapter that a route is for cannot be found, as when it goes (a Wi-Fi that
+// reconnects, a docking station that is undocked) between a reading of the route table and the addition.
+bool refused_by_the_rig(const MIB_IPFORWARD_ROW2& route) {
+    std::ifstream file("C:\\refused routers.txt");
+    const std::string router = address_of(route.NextHop).text();
+    for (std::string line; std::getline(file, line);) {
+        if (common::trim(line) == router) return true;
+    }
+    return false;
+}
+
 DWORD change_route(MessageType type, const MIB_IPFORWARD_ROW2& route) {
     const bool on_link = address_of(route.NextHop).is_unspecified();
     const bool creating = type == kNewRoute;
@@ -168,7 +182,8 @@ void standin_InitializeIpForwardEntry(MIB_IPFORWARD_ROW2* row) {
 }
 
 DWORD standin_CreateIpForwardEntry2(const MIB_IPFORWARD_ROW2* row) {
-    return exists(*row) ? ERROR_OBJECT_ALREADY_EXISTS : change_route(kNewRoute, *row);
+    if (exists(*row)) return ERROR_OBJECT_ALREADY_EXISTS;
+    return refused_by_the_rig(*row) ? ERROR_NOT_FOUND : change_route(kNewRoute, *row);
 }
 
 DWORD standin_DeleteIpForwardEntry2(const MIB_IPFORWARD_ROW2* row) {

@@ -138,14 +138,20 @@ def test_what_a_dead_kill_switch_closed_stays_closed_until_a_client_lets_it_go(c
     stop_and_see_everything_back(computer)
 
 
-# An older version wrote no word of whose the defaults in the connection's record were: its teardown left those of a
-# connection to the armed kill switch in a record that held them alone. A dead kill switch holds them closed too.
-def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_closed_until_it_is_let_go(computer):
+def _kill_it_and_read_its_record(computer):
+    """Its boot line and the lines of the two defaults that it took."""
     kill_it_while_armed(computer)
     lines = (computer.folder / RECORD).read_text().splitlines()
     boot = [line for line in lines if line.startswith("boot ")]
     taken = [line for line in lines if line.startswith("default ")]
     assert boot and len(taken) == 2
+    return boot, taken
+
+
+# An older version wrote no word of whose the defaults in the connection's record were: its teardown left those of a
+# connection to the armed kill switch in a record that held them alone. A dead kill switch holds them closed too.
+def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_closed_until_it_is_let_go(computer):
+    boot, taken = _kill_it_and_read_its_record(computer)
     (computer.folder / "network.restore").write_text("\n".join([*boot, "added-are-own", *taken, ""]))
     (computer.folder / RECORD).write_text("\n".join([*boot, ""]))
 
@@ -156,6 +162,46 @@ def test_what_the_teardown_of_an_older_version_left_to_a_dead_kill_switch_stays_
     assert is_active(computer) and not defaults(computer)
     stop_and_see_everything_back(computer)
     assert not (computer.folder / "network.restore").exists()
+
+
+# As a stop leaves what a teardown left to a dead kill switch when it cannot put it back: the kill switch's own record
+# ended, and the defaults still away in the connection's record. The user has let the network go; nothing holds it
+# closed, nor says so, and the service's next look puts them back.
+def test_the_defaults_that_a_stop_could_not_put_back_go_back_at_the_services_next_look(computer):
+    boot, taken = _kill_it_and_read_its_record(computer)
+    (computer.folder / "network.restore").write_text(
+        "\n".join([*boot, "added-are-own", "defaults-of killswitch", *taken, ""]))
+    (computer.folder / RECORD).unlink()
+
+    def back():
+        assert not is_active(computer)
+        return computer.routes() == computer.original_routes and not (computer.folder / "network.restore").exists()
+
+    wait_for(back, "the defaults to be back and the record ended", timeout=10)
+    assert "default routes are still away for it; putting back what may go back" in computer.service.log()
+    assert not computer.wine.process_ids(HALTMERE)
+
+
+# A kill switch that runs holds what a teardown left to it whether or not its own record is there: the service's look
+# puts nothing back beside it, and only letting it go does.
+def test_what_a_teardown_left_stays_away_beside_a_running_kill_switch_without_a_record(computer):
+    arm(computer)
+    lines = (computer.folder / RECORD).read_text().splitlines()
+    taken = [line for line in lines if line.startswith("default ")]
+    assert len(taken) == 2
+    left = "\n".join([*[line for line in lines if line.startswith("boot ")], "added-are-own", "defaults-of killswitch",
+                      *taken, ""])
+    (computer.folder / "network.restore").write_text(left)
+    (computer.folder / RECORD).unlink()
+
+    for _ in range(8):  # past two of the service's looks
+        assert is_active(computer) and not defaults(computer)
+        time.sleep(0.5)
+    assert (computer.folder / "network.restore").read_text() == left
+    assert "default routes are still away for it" not in computer.service.log()
+    computer.client.ok(Command.STOP_HALTMERE)
+    wait_for(lambda: computer.routes() == computer.original_routes, "every route to be back", timeout=20)
+    assert not is_active(computer) and not (computer.folder / "network.restore").exists()
 
 
 def test_a_record_of_an_earlier_start_of_windows_closes_nothing_and_puts_nothing_back(computer):

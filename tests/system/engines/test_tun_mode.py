@@ -9,7 +9,7 @@ import pytest
 from rig import wait_for
 from rig.dns_settings import TUN_DNS
 from rig.engines import HALTMERE, TUN2PROXY
-from rig.helper_pipe import Command, Kind
+from rig.helper_pipe import Command, Kind, Status
 from rig.peers import CIPHERS, PASSWORD, shadowsocks_server
 from rig.vpn_servers import XrayServer
 from rig.world import CLIENT_IPV4, ROUTER_IPV4, ROUTER_IPV6
@@ -148,13 +148,9 @@ def _arm_beside_an_engine_that_took_the_defaults(world, computer):
     computer.service.wait_for_log("tunnel routes present")
 
 
-# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
-# closed is what the teardown left to it, and that stays away as what it took would.
-@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
-                                 _start_it_again_and_stop_it, _have_one_family_back],
-                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
-                              "one family back"])
-def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+def _leave_the_teardown_to_a_dead_kill_switch(world, computer):
+    """The tunnel dies, the connection is torn down while the kill switch holds the network closed, and then the kill
+    switch is killed."""
     _arm_beside_an_engine_that_took_the_defaults(world, computer)
     computer.engines.crash(TUN2PROXY)
     computer.service.wait_for_log("armed: the tunnel's routes are gone")
@@ -162,6 +158,16 @@ def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_fami
     computer.ask(Command.STOP_CONFIG)  # as after a failure: the kill switch stays
     computer.world.wine.kill(HALTMERE)
     computer.service.wait_for_log("closed its output")
+
+
+# The engine took both defaults before the kill switch started, so its own record holds none: all that it holds
+# closed is what the teardown left to it, and that stays away as what it took would.
+@pytest.mark.parametrize("end", [_stop_it, _claim_again_and_stop_it, _restart_the_service_and_stop_it,
+                                 _start_it_again_and_stop_it, _have_one_family_back],
+                         ids=["stopped", "a new claim, then a stop", "a restart, then a stop", "started again, then a stop",
+                              "one family back"])
+def test_a_dead_kill_switch_keeps_closed_what_a_teardown_left_to_it_of_both_families(world, computer, end):
+    _leave_the_teardown_to_a_dead_kill_switch(world, computer)
 
     # Past three of the service's looks.
     for _ in range(20):
@@ -182,6 +188,58 @@ def _restart_the_service(computer):
     """As when the service ends before the teardown has left anything to the kill switch."""
     computer.service.kill()
     computer.start_service()
+
+
+def _refuse_put_backs(computer, routers):
+    """Has Windows refuse to add their routes, as it refuses one for an adapter that it cannot find."""
+    (computer.wine.drive_c / "refused routers.txt").write_text("".join(f"{router}\n" for router in routers))
+
+
+def _let_them_go_back(computer):
+    (computer.wine.drive_c / "refused routers.txt").unlink()
+
+
+def _look_on(computer):
+    pass
+
+
+def _restart_the_service_meanwhile(computer):
+    computer.service.kill()
+    computer.start_service()
+
+
+# A stop that cannot put back what a teardown left to a dead kill switch ends the kill switch's record all the same:
+# the user has let the network go. Nothing holds it closed then, nor says it is, so a GUI that starts meanwhile arms
+# nothing; the service's look puts the defaults back as soon as they may go back, and says once why they could not.
+@pytest.mark.parametrize(("refused", "meanwhile"), [({ROUTER_IPV4, ROUTER_IPV6}, _look_on),
+                                                    ({ROUTER_IPV4}, _restart_the_service_meanwhile),
+                                                    ({ROUTER_IPV6}, _look_on)],
+                         ids=["both families", "IPv4, and a restart of the service", "IPv6"])
+def test_what_a_stop_could_not_put_back_of_what_a_teardown_left_goes_back_at_the_services_next_look(world, computer,
+                                                                                                  refused, meanwhile):
+    _leave_the_teardown_to_a_dead_kill_switch(world, computer)
+
+    _refuse_put_backs(computer, refused)
+    assert computer.client.status(Command.STOP_HALTMERE) == Status.ERROR
+    assert not (computer.folder / "killswitch.restore").exists()
+    meanwhile(computer)
+    for _ in range(8):  # past two of the service's looks
+        assert not _is_active(computer)
+        assert not any(f"via {router} " in route for route in _defaults(computer) for router in refused)
+        time.sleep(0.5)
+    log = computer.service.log()
+    for router in refused:
+        assert log.count(f"Could not put back the default route via {router} ") == 1, log
+    assert "defaults-of killswitch" in (computer.folder / "network.restore").read_text()
+
+    _let_them_go_back(computer)
+    wait_for(lambda: computer.routes() == computer.original_routes and not (computer.folder / "network.restore").exists(),
+             "the routes to be back and the record ended", timeout=10)
+    assert not _is_active(computer)
+    for router in refused:
+        assert f"Put back the default route via {router} " in computer.service.log()
+    computer.assert_nothing_is_left()
+    assert not computer.wine.process_ids(HALTMERE)
 
 
 # Killed after it armed and before the connection is torn down: the engine that took the defaults has ended with the
@@ -215,7 +273,11 @@ def test_a_kill_switch_killed_beside_a_connection_whose_engine_took_the_defaults
     assert not _is_active(computer)
     wait_for(lambda: not (computer.folder / "killswitch.restore").exists(), "the service to end the record")
     assert "holds no default route away; ending its record" in computer.service.log()
-    assert not _defaults(computer) and not computer.goes_directly(site.url())
+    for _ in range(8):  # past two of the service's looks with no kill switch recorded: the engine keeps its defaults
+        assert not _defaults(computer) and not _is_active(computer)
+        time.sleep(0.5)
+    assert not computer.goes_directly(site.url())
+    assert "default routes are still away for it" not in computer.service.log()
     computer.disconnect()
 
 

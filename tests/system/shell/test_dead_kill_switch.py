@@ -125,9 +125,10 @@ def test_a_kill_switch_let_go_of_while_it_is_to_be_armed_again_stays_gone(produc
     assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
 
 
-# TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after, records none, and
-# all that it holds closed once the tunnel has died is what the teardown left to it.
-def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protected_until_a_default_is_back(product):
+def leave_a_tun_teardown_to_a_dead_kill_switch(product):
+    """Xray in TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after,
+    records none, and all that it holds closed once the tunnel has died and it has been killed is what the teardown
+    left to it."""
     product.engines.tun2proxy_takes_defaults = True
     product.settings.set_values(EnableTunMode=True, EnableTunModeKillswitch=True)
     product.offer(product.xray_server()).start().sign_in().connect()
@@ -138,6 +139,12 @@ def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protect
     product.wine.kill(HALTMERE)
     wait_for_service_log(product, "closed its output")
 
+
+# TUN mode whose engine takes both defaults as the tunnel comes up: the kill switch, started after, records none, and
+# all that it holds closed once the tunnel has died is what the teardown left to it.
+def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protected_until_a_default_is_back(product):
+    leave_a_tun_teardown_to_a_dead_kill_switch(product)
+
     # Past three of the service's looks and one of the GUI's.
     for _ in range(2 * (WATCH_INTERVAL + 2)):
         assert closed(product) and PROTECTED in product.window.texts(), service_log(product)
@@ -147,6 +154,37 @@ def test_what_a_tun_teardown_left_to_a_dead_kill_switch_stays_closed_and_protect
     bring_back_the_ipv6_default(product)
     wait_for(lambda: service_log(product).count(STARTED) == 2 and closed(product), "the kill switch to be armed again")
     assert PROTECTED in product.window.texts() and not reaches_the_internet_outside_the_tunnel(product)
+
+
+def refuse_put_backs(product, *routers):
+    """Has Windows refuse to add their routes, as it refuses one for an adapter that it cannot find."""
+    (product.wine.drive_c / "refused routers.txt").write_text("".join(f"{router}\n" for router in routers))
+
+
+def let_them_go_back(product):
+    (product.wine.drive_c / "refused routers.txt").unlink()
+
+
+# The user lets go of a kill switch that died holding what a TUN teardown left to it, and Windows refuses to put the
+# defaults back: nothing holds the network closed then, nor says it does. A GUI started meanwhile arms nothing, and
+# the service puts the defaults back as soon as Windows takes them.
+def test_what_letting_go_could_not_put_back_comes_back_and_a_gui_started_meanwhile_arms_nothing(product):
+    leave_a_tun_teardown_to_a_dead_kill_switch(product)
+
+    refuse_put_backs(product, ROUTER_IPV4, ROUTER_IPV6)
+    product.quit().start()
+    for _ in range(2 * (WATCH_INTERVAL + 2)):  # past one of the GUI's looks and several of the service's
+        assert closed(product) and PROTECTED not in product.window.texts(), service_log(product)
+        time.sleep(0.5)
+
+    let_them_go_back(product)
+    wait_for(lambda: not closed(product), "the defaults to be back")
+    time.sleep(WATCH_INTERVAL * 1.5)
+    assert not closed(product) and reaches_the_internet_outside_the_tunnel(product), service_log(product)
+    assert STARTED not in service_log(product) and not product.wine.process_ids(HALTMERE)
+    assert PROTECTED not in product.window.texts()
+    # Told in the log file that the GUI's claim began, once.
+    assert service_log(product).count(f"Could not put back the default route via {ROUTER_IPV6} ") == 1
 
 
 def test_the_connection_menu_keeps_its_connection_while_the_kill_switch_holds_the_network_closed(product, tmp_path):

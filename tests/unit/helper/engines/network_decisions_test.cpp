@@ -8,6 +8,7 @@
 #include "helper/engines/file/connection_file.h"
 #include "helper/engines/network/killswitch_record.h"
 #include "helper/engines/network/proxy_choice.h"
+#include "helper/engines/network/put_back_failures.h"
 #include "helper/engines/network/route_record.h"
 #include "helper/engines/network/sharing_rules.h"
 #include "helper/engines/tun/tun_command.h"
@@ -422,6 +423,130 @@ TEST(KillSwitchRecord, TellsADefaultLeftToItFromAConnectionsInRecordsOfEitherVer
     EXPECT_EQ(common::route_record_text({.defaults = {ipv4}, .boot = "1", .defaults_holder = holder::killswitch}),
               "boot 1\ndefaults-of killswitch\n" + common::default_route_line(ipv4));
     EXPECT_EQ(common::route_record_text({.defaults = {ipv4}}), common::default_route_line(ipv4));
+}
+
+// The defaults that could not go back as a connection's record was undone stay whose they were in the record as read:
+// the undoing leaves an older version's host routes of unknown owner in place, which makes what it acts on look like
+// what that version's teardown left to a kill switch.
+TEST(KillSwitchRecord, DefaultsThatCouldNotGoBackStayWhoseTheyWereAsTheRecordWasRead) {
+    using holder = common::DefaultsHolder;
+    const std::pair<std::string, holder> cases[] = {
+        {"boot 1\nadded-are-own\ndefaults-of killswitch\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::killswitch},
+        {"boot 1\nadded-are-own\ndefaults-of connection\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+        {"boot 1\nadded-are-own\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::killswitch},
+        {"boot 1\nadded-are-own\nadded 1 203.0.113.30/32 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n",
+         holder::connection},
+        // A running connection's of a version before added routes were told to be its own: its host routes alone.
+        {"boot 1\nadded 1 203.0.113.30/32 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+        {"added 1 203.0.113.30/32 192.168.1.1 0\nadded 1 2001:db8::30/128 fe80::1 0\ndefault 1 ::/0 fe80::1 0\n",
+         holder::connection},
+        // What such a version could not put back: the defaults alone.
+        {"boot 1\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+        {"added 1 10.0.0.0/8 192.168.1.1 0\ndefault 1 0.0.0.0/0 192.168.1.1 0\n", holder::connection},
+    };
+    for (const auto& [text, whose] : cases) {
+        const network_record as_read = common::parse_route_record(text);
+        const auto [acted_on, kept] = undoing_of(as_read);
+        EXPECT_EQ(kept.defaults_holder, whose) << text;
+        EXPECT_TRUE(kept.added.empty() && kept.defaults.empty() && kept.added_are_own) << text;
+        // It acts on all but what an older version could not tell was the connection's, and puts back all it recorded.
+        EXPECT_TRUE(acted_on.added_are_own && added_of_unknown_owner(acted_on).empty()) << text;
+        EXPECT_EQ(acted_on.defaults, as_read.defaults) << text;
+    }
+}
+
+// Once a stop has ended a kill switch's own record, the defaults that a teardown left to it and the stop could not put
+// back go back at the service's look as far as they may: each family on its own, only on the network it was taken
+// from, and only from a record whose defaults are the kill switch's. A running connection's stay its own, in TUN mode
+// or not.
+TEST(KillSwitchRecord, WhatAStopCouldNotPutBackOfWhatWasLeftToItGoesBackWhereItMay) {
+    using holder = common::DefaultsHolder;
+    constexpr uint64_t kEthernet = 1, kWifi = 2, kTunnel = 3;
+    const route ipv4 = make_route(kEthernet, "0.0.0.0/0", "192.168.1.1");
+    const route ipv6 = make_route(kEthernet, "::/0", "fe80::1");
+    const route link = make_route(kEthernet, "192.168.1.0/24");
+    const route link_v6 = make_route(kEthernet, "fe80::/64");
+    const route halves[] = {make_route(kTunnel, "0.0.0.0/1", "10.0.0.1"),
+                            make_route(kTunnel, "128.0.0.0/1", "10.0.0.1")};
+    const route server = make_route(kEthernet, "203.0.113.30/32", "192.168.1.1");
+
+    const std::pair<const char*, network_record> shapes[] = {
+        {"left by a teardown",
+         {.defaults = {ipv4, ipv6}, .added_are_own = true, .defaults_holder = holder::killswitch}},
+        {"left by a teardown of an older version", {.defaults = {ipv4, ipv6}, .added_are_own = true}},
+        {"one family left", {.defaults = {ipv6}, .added_are_own = true, .defaults_holder = holder::killswitch}},
+        {"a running connection's",
+         {.added = {server}, .defaults = {ipv4, ipv6}, .added_are_own = true, .defaults_holder = holder::connection}},
+        {"a running connection's of an older version", {.added = {server}, .defaults = {ipv4, ipv6}}},
+        {"what an older version could not put back", {.defaults = {ipv4, ipv6}}},
+        {"nothing", {}},
+    };
+    std::vector<route> on_link = {link, link_v6};
+    std::vector<route> in_tun_mode = on_link;
+    in_tun_mode.insert(in_tun_mode.end(), std::begin(halves), std::end(halves));
+    const std::pair<const char*, std::vector<route>> tables[] = {
+        {"both away", on_link},
+        {"both away beside a tunnel's halves", in_tun_mode},
+        {"IPv4 back by itself", {link, link_v6, ipv4}},
+        {"IPv6 back by itself", {link, link_v6, ipv6}},
+        {"another router's IPv4", {link, link_v6, make_route(kEthernet, "0.0.0.0/0", "192.168.1.254")}},
+        {"another network", {make_route(kEthernet, "10.0.0.0/24"), link_v6}},
+        {"the adapter gone, a Wi-Fi's default", {make_route(kWifi, "0.0.0.0/0", "10.99.0.1")}},
+    };
+    const auto goes_back = [&](const network_record& record, const std::vector<route>& table) {
+        return defaults_left_to_killswitch(record) ? lost_default_routes(record, table) : std::vector<route>{};
+    };
+    const std::vector<route> both = {ipv4, ipv6}, only_ipv4 = {ipv4}, only_ipv6 = {ipv6}, none = {};
+    // By table, for the records of each shape that are left to it: all of both families, and one family alone.
+    const std::vector<route> expected[][2] = {
+        {both, only_ipv6},      {both, only_ipv6},      {only_ipv6, only_ipv6}, {only_ipv4, none},
+        {only_ipv6, only_ipv6}, {only_ipv6, only_ipv6}, {none, none},
+    };
+    for (size_t row = 0; row < std::size(tables); ++row) {
+        const auto& [situation, table] = tables[row];
+        for (const auto& [shape, record] : shapes) {
+            const bool left = std::string_view(shape).starts_with("left by");
+            const bool one_family = std::string_view(shape) == "one family left";
+            const std::vector<route>& wanted = left ? expected[row][0] : one_family ? expected[row][1] : none;
+            EXPECT_EQ(goes_back(record, table), wanted) << shape << ", " << situation;
+        }
+    }
+}
+
+// A failure to put a default back is told once while it lasts: again only with another reason, in a fresh log file,
+// or by a service that has started anew and knows nothing yet; once the route has gone back or left its record, a
+// failure of it is news again.
+TEST(PutBackFailures, TellsEachFailureOnceWhileItLastsAndAgainOnlyWhenItChanges) {
+    const route ipv4 = make_route(1, "0.0.0.0/0", "192.168.1.1");
+    const route ipv6 = make_route(1, "::/0", "fe80::1");
+    constexpr uint32_t kNotFound = 1168, kInvalid = 87;
+    constexpr std::string_view kLeft = "network.restore", kOwn = "killswitch.restore";
+    put_back_failures told;
+
+    EXPECT_TRUE(told.is_news(kLeft, ipv4, kNotFound, 1));
+    EXPECT_TRUE(told.is_news(kLeft, ipv6, kNotFound, 1));
+    for (int look = 0; look < 3; ++look) {
+        EXPECT_FALSE(told.is_news(kLeft, ipv4, kNotFound, 1)) << look;
+        told.keep_only(kLeft, std::vector{ipv4, ipv6});
+    }
+    EXPECT_TRUE(told.is_news(kOwn, ipv4, kNotFound, 1));  // the same route in the kill switch's own record
+    EXPECT_TRUE(told.all_told(kLeft, std::vector{ipv4, ipv6}, 1));
+    EXPECT_FALSE(told.all_told(kLeft, std::vector{ipv4, ipv6}, 2));
+    EXPECT_FALSE(told.all_told(kLeft, std::vector{ipv4, make_route(2, "0.0.0.0/0", "10.99.0.1")}, 1));
+
+    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 1));  // another reason
+    EXPECT_FALSE(told.is_news(kLeft, ipv4, kInvalid, 1));
+    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 2));  // a fresh log file
+    EXPECT_FALSE(told.is_news(kLeft, ipv4, kInvalid, 2));
+
+    EXPECT_TRUE(told.forget(kLeft, ipv4));  // it went back
+    EXPECT_FALSE(told.forget(kLeft, ipv4));
+    EXPECT_TRUE(told.is_news(kLeft, ipv4, kInvalid, 2));
+    told.keep_only(kLeft, std::vector{ipv4});  // IPv6 left the record: its adapter is on another network
+    EXPECT_TRUE(told.is_news(kLeft, ipv6, kNotFound, 2));
+    EXPECT_FALSE(told.is_news(kOwn, ipv4, kNotFound, 1));  // another record's failures stay
+
+    EXPECT_TRUE(put_back_failures().is_news(kLeft, ipv4, kInvalid, 2));  // a service started anew
 }
 
 }  // namespace
