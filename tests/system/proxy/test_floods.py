@@ -363,3 +363,16 @@ def test_a_program_that_connects_and_closes_in_a_loop_stalls_no_service(world, d
     print(f"about {churned} connections churned while asking; answered, and seconds: {asked}")
     assert all(answered for answered, _ in asked.values()), asked
     assert not ended  # each was answered beside the churn, not after it
+
+
+def test_a_program_that_connects_and_closes_in_a_loop_is_held_to_the_accept_rate(world, drovel):
+    most, window = 2, 0.5  # clients a listener takes in any half second
+    drovel.start(service(lines=[f"max_incoming_connections_per_interval = {most}"]), options=PRODUCT_LEVEL)
+    churner = Churner(world.client, PROXY_PORT)
+    started = time.monotonic()
+    churner.wait_until_churning()  # the system's queue takes them while drovel waits
+    time.sleep(2)
+    handled, elapsed = drovel.sessions_handled(), time.monotonic() - started
+    churner.stop()
+    print(f"{handled} clients taken in {elapsed:.1f} s")
+    assert 0 < handled <= most * (elapsed // window + 1)
