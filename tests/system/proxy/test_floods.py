@@ -347,7 +347,7 @@ def answered_on_the_control_port(seconds):
         return b"<li>up: " in read_until_closed(client)
 
 
-@pytest.mark.parametrize("port", [DNS_PORT, PROXY_PORT], ids=["dns port", "socks port"])
+@pytest.mark.parametrize("port", [DNS_PORT, PROXY_PORT, CONTROL_PORT], ids=["dns port", "socks port", "control"])
 def test_a_program_that_connects_and_closes_in_a_loop_stalls_no_service(world, drovel, port):
     NameServer(world, NAME_SERVER)
     drovel.start(service(), dns_service(NAME_SERVER), options=PRODUCT_LEVEL)
