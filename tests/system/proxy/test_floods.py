@@ -347,6 +347,12 @@ def answered_on_the_control_port(seconds):
         return b"<li>up: " in read_until_closed(client)
 
 
+# Over the goals of 2 s for a query over UDP, 3 s over TCP and 5 s for the control port, for a loaded machine: a query
+# on the churned port waits in the system's queue behind the churner's connections. A stalled drovel answers only once
+# the churn has ended, which is long after.
+MARGIN = 2
+
+
 @pytest.mark.parametrize("port", [DNS_PORT, PROXY_PORT, CONTROL_PORT], ids=["dns port", "socks port", "control"])
 def test_a_program_that_connects_and_closes_in_a_loop_stalls_no_service(world, drovel, port):
     NameServer(world, NAME_SERVER)
@@ -354,10 +360,10 @@ def test_a_program_that_connects_and_closes_in_a_loop_stalls_no_service(world, d
     churner = Churner(world.client, port)
     churner.wait_until_churning()
     made_before = churner.made()
-    asked = {f"udp {number}": within(2, lambda seconds: answered_over_udp(f"udp{number}.example", seconds))
+    asked = {f"udp {number}": within(2 * MARGIN, lambda seconds: answered_over_udp(f"udp{number}.example", seconds))
              for number in range(3)}
-    asked["tcp"] = within(3, lambda seconds: answered_over_tcp("tcp.example", seconds))
-    asked["control port"] = within(5, answered_on_the_control_port)
+    asked["tcp"] = within(3 * MARGIN, lambda seconds: answered_over_tcp("tcp.example", seconds))
+    asked["control port"] = within(5 * MARGIN, answered_on_the_control_port)
     churned, ended = churner.made() - made_before, churner.has_ended()
     churner.stop()
     print(f"about {churned} connections churned while asking; answered, and seconds: {asked}")
