@@ -11,10 +11,10 @@
 
 namespace drovel {
 
-// libevent's listener accepts until accepting fails. Where a program connects as fast as drovel accepts and closes,
-// as one stuck reconnecting does under Windows' slower sockets, that is never, and the loop would serve nothing else.
-// So a port takes a few clients a turn; then the other listeners, the datagrams, the relays and the control port have
-// their turn, and it takes more in the next.
+// libevent's listener accepts until accepting fails. Where a program stuck reconnecting connects again in about the
+// time that drovel takes to accept and close, that is never, and the loop would serve nothing else. So a port takes a
+// few clients a turn; then the other listeners, the datagrams, the relays and the control port have their turn, and it
+// takes more in the next.
 class ListenerSwitch {
 public:
     using Reason = ListenerPauses::Reason;
