@@ -1,7 +1,7 @@
 """A program that connects to a local port and closes at once, in a loop, as one stuck reconnecting would.
 
-Run as `python3 -m rig.churner PORT MOST SECONDS`: it makes at most MOST attempts within SECONDS and then ends by
-itself, printing how many connections it has made after every hundred.
+Run as `python3 -m rig.churner ADDRESS PORT MOST SECONDS`: it makes at most MOST attempts within SECONDS and then
+ends by itself, printing how many connections it has made after every hundred.
 """
 
 import socket
@@ -16,10 +16,10 @@ CONNECT_PATIENCE = 1  # a listener that takes nobody leaves a connection waiting
 
 
 class Churner:
-    """Runs the program on `host`, against its loopback."""
+    """Runs the program on `host`, against a loopback address of it."""
 
-    def __init__(self, host, port, most=MOST, seconds=SECONDS):
-        self.process = host.spawn(sys.executable, "-m", "rig.churner", port, most, seconds, name="churner")
+    def __init__(self, host, port, address="127.0.0.1", most=MOST, seconds=SECONDS):
+        self.process = host.spawn(sys.executable, "-m", "rig.churner", address, port, most, seconds, name="churner")
 
     def made(self):
         """Connections made so far, by the hundred."""
@@ -38,13 +38,13 @@ class Churner:
             self.process.stop()
 
 
-def churn(port, most, seconds):
+def churn(address, port, most, seconds):
     made, end = 0, time.monotonic() + seconds
     for _ in range(most):
         if time.monotonic() > end:
             break
         try:
-            socket.create_connection(("127.0.0.1", port), timeout=CONNECT_PATIENCE).close()
+            socket.create_connection((address, port), timeout=CONNECT_PATIENCE).close()
         except OSError:
             continue
         made += 1
@@ -53,4 +53,4 @@ def churn(port, most, seconds):
 
 
 if __name__ == "__main__":
-    churn(int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]))
+    churn(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))

@@ -29,8 +29,8 @@ NAME_SERVER = "203.0.113.54"
 DESCRIPTORS = 100
 
 
-def dns_service(host):
-    return service(name="dns", kind="dns", port=DNS_PORT, lines=[f"dns_host = dns:yes:{host}:53"])
+def dns_service(host, listening_on="127.0.0.1"):
+    return service(name="dns", kind="dns", host=listening_on, port=DNS_PORT, lines=[f"dns_host = dns:yes:{host}:53"])
 
 
 def malformed_query():
@@ -369,6 +369,28 @@ def test_a_program_that_connects_and_closes_in_a_loop_stalls_no_service(world, d
     print(f"about {churned} connections churned while asking; answered, and seconds: {asked}")
     assert all(answered for answered, _ in asked.values()), asked
     assert not ended  # each was answered beside the churn, not after it
+
+
+def test_programs_that_connect_and_close_in_a_loop_on_every_port_of_both_families_stall_no_service(world, drovel):
+    """Each listener takes its share of a turn, so the datagrams are answered at once. A query over TCP and the
+    control port wait in the system's queues behind the churners' connections (under Wine about 8 s, natively under
+    2), so what is judged of them is that they are answered while the churn goes on."""
+    NameServer(world, NAME_SERVER)
+    drovel.start(service(host="any"), dns_service(NAME_SERVER, listening_on="any"), options=PRODUCT_LEVEL)
+    churners = [Churner(world.client, port, address)
+                for port in (DNS_PORT, PROXY_PORT, CONTROL_PORT) for address in ("127.0.0.1", "::1")]
+    for churner in churners:
+        churner.wait_until_churning()
+    asked = {f"udp {number}": within(2 * MARGIN, lambda seconds: answered_over_udp(f"udp{number}.example", seconds))
+             for number in range(3)}
+    asked["tcp"] = within(20, lambda seconds: answered_over_tcp("tcp.example", seconds))
+    asked["control port"] = within(20, answered_on_the_control_port)
+    ended = [churner.has_ended() for churner in churners]
+    for churner in churners:
+        churner.stop()
+    print(f"answered, and seconds: {asked}")
+    assert all(answered for answered, _ in asked.values()), asked
+    assert not any(ended)  # each was answered beside the churn, not after it
 
 
 def test_a_program_that_connects_and_closes_in_a_loop_is_held_to_the_accept_rate(world, drovel):
