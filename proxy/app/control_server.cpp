@@ -147,10 +147,12 @@ bool ControlServer::start() {
     if (!http_) return log_failure("Couldn't create http base");
     evhttp_set_max_headers_size(http_.get(), kLargestHead);
     evhttp_set_max_body_size(http_.get(), kLargestHead);
-    // The server asks for each connection's buffer as it takes the connection: so a rest learns that it has ended.
+    // The server asks for each connection's buffer as it takes the connection: so the port's share of a turn is
+    // counted, and a rest learns that it has ended.
     evhttp_set_bevcb(
         http_.get(),
         [](event_base* loop, void* self) {
+            static_cast<ControlServer*>(self)->listeners_.accepted();
             static_cast<ControlServer*>(self)->rest_.accepted();
             return bufferevent_socket_new(loop, -1, BEV_OPT_CLOSE_ON_FREE);
         },
@@ -186,7 +188,8 @@ bool ControlServer::bind_to_loopback() {
     return true;
 }
 
-// Bound as the server would bind it itself, but resting out of sockets as the services' listeners do.
+// Bound as the server would bind it itself, but taking its share of a turn and resting out of sockets as the
+// services' listeners do.
 bool ControlServer::bind_to(bool is_v6) {
     Socket socket = open_listening_socket({loopback_address(is_v6), kControlPort});
     if (!socket) return false;
@@ -198,6 +201,7 @@ bool ControlServer::bind_to(bool is_v6) {
         evconnlistener_free(listener);
         return false;
     }
+    listeners_.add(listener);
     rest_.watch(listener);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "common/owner.h"
 #include "proxy/inbound/accept_rest.h"
+#include "proxy/inbound/listener_switch.h"
 
 namespace drovel {
 
@@ -29,8 +30,9 @@ private:
     std::string folder_;
     std::function<void()> terminate_;
     common::Pointer<evhttp, evhttp_free> http_;
-    // Gone before the server, which frees the listeners it watches.
-    AcceptRest rest_{"listener of the control port"};
+    // Gone before the server, which frees the listeners they turn on and off.
+    ListenerSwitch listeners_;
+    AcceptRest rest_{"listener of the control port", listeners_};
 };
 
 }  // namespace drovel

@@ -45,10 +45,6 @@ void AcceptRest::accepted() {
     }
 }
 
-void AcceptRest::stop() {
-    rest_.remove();
-}
-
 // The lines of an episode are the listener's own, apart from the peers' budget, so that the peers' malformed
 // traffic meanwhile cannot hide them.
 void AcceptRest::on_error() {
@@ -62,12 +58,12 @@ void AcceptRest::on_error() {
         log_error(nullptr, "Got an error %d (%s) on the %s; it rests until the system has more to give%s", error,
                   socket_error_text(error).c_str(), name_.c_str(), untold_text(*untold).c_str());
     }
-    for (evconnlistener* listener : listeners_) evconnlistener_disable(listener);
+    switch_.hold(ListenerSwitch::Reason::rest);
     rest_.add(kRest);
 }
 
 void AcceptRest::wake() {
-    for (evconnlistener* listener : listeners_) evconnlistener_enable(listener);
+    switch_.release(ListenerSwitch::Reason::rest);
 }
 
 }  // namespace drovel

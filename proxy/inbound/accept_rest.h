@@ -11,6 +11,7 @@
 
 #include "proxy/base/event_loop.h"
 #include "proxy/inbound/exhaustion_episodes.h"
+#include "proxy/inbound/listener_switch.h"
 
 namespace drovel {
 
@@ -21,8 +22,8 @@ public:
     // Short enough that a freed socket serves the next client well within a second; long enough to cost nothing.
     static constexpr std::chrono::milliseconds kRest{250};
 
-    // `name` is what the lines call the listener, such as "listener for service 'proxy'".
-    explicit AcceptRest(std::string name) : name_(std::move(name)) {}
+    // `name` is what the lines call the listener, such as "listener for service 'proxy'". A rest pauses `listeners`.
+    AcceptRest(std::string name, ListenerSwitch& listeners) : name_(std::move(name)), switch_(listeners) {}
     AcceptRest(const AcceptRest&) = delete;
     AcceptRest& operator=(const AcceptRest&) = delete;
     ~AcceptRest();
@@ -33,14 +34,12 @@ public:
     // A client was taken on one of the listeners.
     void accepted();
 
-    // No rest ends by enabling the listeners again.
-    void stop();
-
 private:
     void on_error();
     void wake();
 
     std::string name_;
+    ListenerSwitch& switch_;
     std::vector<evconnlistener*> listeners_;
     ExhaustionEpisodes episodes_;
     Timer rest_{[this] { wake(); }};

@@ -44,9 +44,7 @@ bool Listener::open(SocketAddress& address) {
 }
 
 void Listener::disable() {
-    rest_.stop();
-    reenable_timer_.remove();
-    evconnlistener_disable(tcp_listener_.get());
+    switch_.hold(ListenerSwitch::Reason::stopped);
     udp_event_.reset();
 }
 
@@ -59,6 +57,7 @@ bool Listener::open_tcp(SocketAddress& address) {
     tcp_listener_.reset(evconnlistener_new(event_loop(), accepted, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC,
                                            kAlreadyListening, socket.get()));
     if (!tcp_listener_) return false;
+    switch_.add(tcp_listener_.get());
     rest_.watch(tcp_listener_.get());
     const auto bound_address = local_address(socket.release());
     if (!bound_address) return log_failure("Failed to get socket name of listener");
@@ -77,6 +76,7 @@ bool Listener::open_udp(const SocketAddress& address) {
 }
 
 void Listener::on_accept(Socket socket, const sockaddr* client) {
+    switch_.accepted();
     rest_.accepted();
     accept_client(service_, std::move(socket), from_native(client).value_or(SocketAddress{}));
     if (service_.max_incoming_connections_per_interval != 0) limit_accept_rate();
@@ -89,7 +89,7 @@ void Listener::limit_accept_rate() {
     recent_accepts_.push_back(now);
     if (recent_accepts_.size() < service_.max_incoming_connections_per_interval) return;
     recent_accepts_.clear();
-    evconnlistener_disable(tcp_listener_.get());
+    switch_.hold(ListenerSwitch::Reason::rate);
     reenable_timer_.add(kAcceptWindow);
 }
 

@@ -10,6 +10,7 @@
 #include "proxy/base/event_loop.h"
 #include "proxy/config/service.h"
 #include "proxy/inbound/accept_rest.h"
+#include "proxy/inbound/listener_switch.h"
 #include "proxy/net/socket.h"
 
 namespace drovel {
@@ -17,12 +18,13 @@ namespace drovel {
 // One address of a service: TCP, and for a DNS service also UDP.
 class Listener {
 public:
-    explicit Listener(service& service) : service_(service), rest_("listener for service '" + service.name + "'") {}
+    explicit Listener(service& service)
+        : service_(service), rest_("listener for service '" + service.name + "'", switch_) {}
 
     // A port of 0 becomes the one that the system chose.
     bool open(SocketAddress& address);
 
-    // Takes no more clients.
+    // Takes no more clients, for good.
     void disable();
 
 private:
@@ -36,8 +38,10 @@ private:
     Socket udp_socket_;
     std::optional<Event> udp_event_;
     std::deque<Clock::time_point> recent_accepts_;
+    // Gone before the listener that they turn on and off.
+    ListenerSwitch switch_;
     AcceptRest rest_;
-    Timer reenable_timer_{[this] { evconnlistener_enable(tcp_listener_.get()); }};
+    Timer reenable_timer_{[this] { switch_.release(ListenerSwitch::Reason::rate); }};
 };
 
 using Listeners = std::list<Listener>;

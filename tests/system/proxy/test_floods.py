@@ -13,9 +13,10 @@ from pathlib import Path
 
 import pytest
 
-from rig.dns import answer, framed, query
-from rig.drovel import (CONTROL_PORT, Association, Drovel, ask_control, connect, fetch, read_reply, read_until_closed,
-                        service, socks_address)
+from rig.churner import Churner
+from rig.dns import NameServer, answer, framed, query, read_framed
+from rig.drovel import (CONTROL_PORT, PROXY_PORT, Association, Drovel, ask_control, connect, fetch, read_reply,
+                        read_until_closed, service, socks_address)
 from rig.servers import TcpServer, UdpServer, read_exactly
 from rig.waiting import wait_for
 from rig.world import CLIENT_IPV4
@@ -24,11 +25,12 @@ DNS_PORT = 16053
 FLOOD_SECONDS = 20
 PRODUCT_LEVEL = ("-v",)  # as the helper service starts it
 SILENT_SERVER = "203.0.113.53"
+NAME_SERVER = "203.0.113.54"
 DESCRIPTORS = 100
 
 
-def dns_service(host):
-    return service(name="dns", kind="dns", port=DNS_PORT, lines=[f"dns_host = dns:yes:{host}:53"])
+def dns_service(host, listening_on="127.0.0.1"):
+    return service(name="dns", kind="dns", host=listening_on, port=DNS_PORT, lines=[f"dns_host = dns:yes:{host}:53"])
 
 
 def malformed_query():
@@ -313,3 +315,92 @@ def test_relays_to_a_silent_name_server_are_bounded(world, drovel, web, transpor
 
     queries.answer_from_now_on()
     assert queries.ask(question)[-4:] == socket.inet_aton(web.address)
+
+
+def within(seconds, ask):
+    """Whether `ask` got its answer within `seconds`, each of its calls on the socket that it is given; and how long it
+    took, for the figures."""
+    started = time.monotonic()
+    try:
+        answered = ask(seconds)
+    except OSError:  # timed out, refused or reset
+        answered = False
+    return answered, round(time.monotonic() - started, 3)
+
+
+def answered_over_udp(name, seconds):
+    with socket.socket(type=socket.SOCK_DGRAM) as client:
+        client.settimeout(seconds)
+        client.sendto(query(name), ("127.0.0.1", DNS_PORT))
+        return client.recv(65536)[-4:] == socket.inet_aton(NameServer.address_of(name))
+
+
+def answered_over_tcp(name, seconds):
+    with socket.create_connection(("127.0.0.1", DNS_PORT), timeout=seconds) as client:
+        client.sendall(framed(query(name)))
+        return read_framed(client)[-4:] == socket.inet_aton(NameServer.address_of(name))
+
+
+def answered_on_the_control_port(seconds):
+    with socket.create_connection(("127.0.0.1", CONTROL_PORT), timeout=seconds) as client:
+        client.sendall(b"GET /io HTTP/1.1\r\nhost: drovel\r\nConnection: close\r\n\r\n")
+        return b"<li>up: " in read_until_closed(client)
+
+
+# Over the goals of 2 s for a query over UDP, 3 s over TCP and 5 s for the control port, for a loaded machine: a query
+# on the churned port waits in the system's queue behind the churner's connections. A stalled drovel answers only once
+# the churn has ended, which is long after.
+MARGIN = 2
+
+
+@pytest.mark.parametrize("port", [DNS_PORT, PROXY_PORT, CONTROL_PORT], ids=["dns port", "socks port", "control"])
+def test_a_program_that_connects_and_closes_in_a_loop_stalls_no_service(world, drovel, port):
+    NameServer(world, NAME_SERVER)
+    drovel.start(service(), dns_service(NAME_SERVER), options=PRODUCT_LEVEL)
+    churner = Churner(world.client, port)
+    churner.wait_until_churning()
+    made_before = churner.made()
+    asked = {f"udp {number}": within(2 * MARGIN, lambda seconds: answered_over_udp(f"udp{number}.example", seconds))
+             for number in range(3)}
+    asked["tcp"] = within(3 * MARGIN, lambda seconds: answered_over_tcp("tcp.example", seconds))
+    asked["control port"] = within(5 * MARGIN, answered_on_the_control_port)
+    churned, ended = churner.made() - made_before, churner.has_ended()
+    churner.stop()
+    print(f"about {churned} connections churned while asking; answered, and seconds: {asked}")
+    assert all(answered for answered, _ in asked.values()), asked
+    assert not ended  # each was answered beside the churn, not after it
+
+
+def test_programs_that_connect_and_close_in_a_loop_on_every_port_of_both_families_stall_no_service(world, drovel):
+    """Each listener takes its share of a turn, so the datagrams are answered at once. A query over TCP and the
+    control port wait in the system's queues behind the churners' connections (under Wine about 8 s, natively under
+    2), so what is judged of them is that they are answered while the churn goes on."""
+    NameServer(world, NAME_SERVER)
+    drovel.start(service(host="any"), dns_service(NAME_SERVER, listening_on="any"), options=PRODUCT_LEVEL)
+    churners = [Churner(world.client, port, address)
+                for port in (DNS_PORT, PROXY_PORT, CONTROL_PORT) for address in ("127.0.0.1", "::1")]
+    for churner in churners:
+        churner.wait_until_churning()
+    asked = {f"udp {number}": within(2 * MARGIN, lambda seconds: answered_over_udp(f"udp{number}.example", seconds))
+             for number in range(3)}
+    asked["tcp"] = within(20, lambda seconds: answered_over_tcp("tcp.example", seconds))
+    asked["control port"] = within(20, answered_on_the_control_port)
+    ended = [churner.has_ended() for churner in churners]
+    for churner in churners:
+        churner.stop()
+    print(f"answered, and seconds: {asked}")
+    assert all(answered for answered, _ in asked.values()), asked
+    assert not any(ended)  # each was answered beside the churn, not after it
+
+
+def test_a_program_that_connects_and_closes_in_a_loop_is_held_to_the_accept_rate(world, drovel):
+    most, window = 2, 0.5  # clients a listener takes in any half second
+    drovel.start(service(lines=[f"max_incoming_connections_per_interval = {most}"]), options=PRODUCT_LEVEL)
+    churner = Churner(world.client, PROXY_PORT)
+    started = time.monotonic()
+    churner.wait_until_churning()  # the system's queue takes them while drovel waits
+    time.sleep(2)
+    handled, elapsed = drovel.sessions_handled(), time.monotonic() - started
+    churner.stop()
+    print(f"{handled} clients taken in {elapsed:.1f} s")
+    assert 0 < handled <= most * (elapsed // window + 1)
