@@ -4,7 +4,9 @@ import dataclasses
 import os
 import random
 import resource
+import signal
 import statistics
+import subprocess
 import time
 from pathlib import Path
 
@@ -17,6 +19,11 @@ from rig.servers import echo_server, read_exactly
 MB = 1_000_000
 SOURCE_PORT, PEER_PORT, WINDOWS_PORT, SECOND_PORT = 9000, 1080, 16105, 16006
 ROUNDS = 15
+# perf's timer finds a contender this often a second of its CPU time, in its own code or in the kernel's. The kernel's
+# own split of a process's time counts its 250 ticks a second, so that about 1,800 of them in a contender's 15 rounds
+# split its time to within 2 % either way, where 5,000 a second split it to within a half.
+SAMPLES_A_SECOND = 5000
+KERNEL_ADDRESSES = 0xFFFF_8000_0000_0000
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -28,9 +35,8 @@ class Contender:
     times: int = 1
     seconds: list = dataclasses.field(default_factory=list)
     cpu: list = dataclasses.field(default_factory=list)
-    user: list = dataclasses.field(default_factory=list)
-    kernel: list = dataclasses.field(default_factory=list)
     packets: list = dataclasses.field(default_factory=list)
+    kernel_share: float = 0.0  # of its CPU time, in all rounds
 
     def speed(self):
         return self.size / MB / statistics.median(self.seconds)
@@ -42,38 +48,73 @@ class Contender:
         return statistics.median(figures) / (self.size * self.times) * 1000 * MB
 
     def cpu_per_gb(self):
-        return self.per_gb(self.cpu)
+        """Of all rounds together, where a tick is a few thousandths of the sum."""
+        return sum(self.cpu) / (self.size * self.times * len(self.cpu)) * 1000 * MB
+
+    def user_per_gb(self):
+        return (1 - self.kernel_share) * self.cpu_per_gb()
+
+    def kernel_per_gb(self):
+        return self.kernel_share * self.cpu_per_gb()
 
     def times_per_gb(self):
-        return f"user {self.per_gb(self.user):.2f}, kernel {self.per_gb(self.kernel):.2f} s/GB"
+        return f"user {self.user_per_gb():.3f}, kernel {self.kernel_per_gb():.3f} s/GB"
 
     def packets_per_gb(self):
         return f"{self.per_gb(self.packets):,.0f} packets/GB"
 
 
 def cpu_seconds(pid):
-    return sum(int(task.read_text().split()[0]) for task in Path(f"/proc/{pid}/task").glob("*/schedstat")) / 1e9
-
-
-def user_and_kernel_seconds(pid):
-    """Of all its threads."""
+    """Of all its threads, those that have ended too, in 10 ms ticks."""
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) / TICKS, int(fields[12]) / TICKS
+    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def race(world, *contenders, host="127.0.0.1"):
+class Sampler:
+    """Where a process's CPU time goes, to its own code or to the kernel, from the places where perf's timer finds it."""
+
+    def __init__(self, pid, path):
+        self.path = path
+        self.process = subprocess.Popen(
+            ["perf", "record", "--quiet", "-e", "cpu-clock", "-F", str(SAMPLES_A_SECOND), "-p", str(pid), "-o", path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while not path.exists():
+            assert self.process.poll() is None, "perf record ended at once"
+            time.sleep(0.05)
+        time.sleep(0.2)
+
+    def kernel_share(self):
+        self.process.send_signal(signal.SIGINT)  # it writes what it found, and ends by the same signal
+        self.process.wait(timeout=120)
+        places = subprocess.run(["perf", "script", "--input", self.path, "--fields", "ip"], capture_output=True,
+                                text=True, check=True).stdout.split()
+        return sum(int(place, 16) >= KERNEL_ADDRESSES for place in places) / len(places)
+
+
+def parity(contender, peer):
+    """The median of the rounds' speed ratios, and how far below 1 it may lie and still count as the peer's speed: two
+    standard errors of that median, from how the ratios spread (their median absolute deviation), at most 3 %."""
+    ratios = [theirs / ours for ours, theirs in zip(contender.seconds, peer.seconds)]
+    middle = statistics.median(ratios)
+    spread = 1.4826 * statistics.median(abs(ratio - middle) for ratio in ratios)
+    return middle, min(0.03, 2 * 1.2533 * spread / len(ratios) ** 0.5)
+
+
+def race(world, *contenders, host="127.0.0.1", split_cpu=True):
+    """With `split_cpu`, each contender's CPU time of all rounds is also split between its own work and the kernel's."""
     load = built("proxy_load", "native")
     world.client.spawn(load, "serve", SOURCE_PORT, port=SOURCE_PORT)
+    samplers = [Sampler(each.pid, world.folder / f"cpu-{index}.data") for index, each in enumerate(contenders)
+                if split_cpu]
     for _ in range(ROUNDS):
         for each in contenders:
-            start, cpu, (user, kernel) = time.monotonic(), cpu_seconds(each.pid), user_and_kernel_seconds(each.pid)
+            start, cpu = time.monotonic(), cpu_seconds(each.pid)
             fetched = world.client.run(load, "fetch", each.port, host, SOURCE_PORT, each.size, each.times)
             each.seconds.append(time.monotonic() - start)
             each.cpu.append(cpu_seconds(each.pid) - cpu)
-            after = user_and_kernel_seconds(each.pid)
-            each.user.append(after[0] - user)
-            each.kernel.append(after[1] - kernel)
             each.packets.append(int(fetched.stdout))
+    for each, sampler in zip(contenders, samplers):
+        each.kernel_share = sampler.kernel_share()
 
 
 def start(world, build, *blocks):
@@ -99,11 +140,17 @@ def bench_shadowsocks_download(world, cipher):
     print(f"\n{cipher}:", "; ".join(
         f"{name} {each.speed():.0f} MB/s on {each.cpu_per_gb():.2f} CPU s/GB ({each.times_per_gb()}), "
         f"{each.packets_per_gb()}" for name, each in [("drovel", native), ("ss-local", peer), ("under Wine", windows)]))
-    assert native.speed() >= peer.speed()  # narrowly at best: both wait for the one ss-server
+    ratio, tolerance = parity(native, peer)
+    print(f"drovel's speed {ratio:.3f} of ss-local's in the median round, within {tolerance:.3f} of it counting as "
+          f"the same; user time {native.user_per_gb() / peer.user_per_gb():.3f} of its, "
+          f"kernel time {native.kernel_per_gb() / peer.kernel_per_gb():.3f}, "
+          f"packets {native.per_gb(native.packets) / peer.per_gb(peer.packets):.3f}")
+    # Both wait for the one ss-server, so the same speed is the best either can reach.
+    assert ratio >= 1 - tolerance
     # drovel's own work, and what its system calls cost beside the peer's on the same machine: the kernel's share
     # follows the packets that each sends its client.
-    assert native.per_gb(native.user) <= 0.8 * peer.per_gb(peer.user)
-    assert native.per_gb(native.kernel) <= 1.05 * peer.per_gb(peer.kernel)
+    assert native.user_per_gb() <= 0.8 * peer.user_per_gb()
+    assert native.kernel_per_gb() <= 1.05 * peer.kernel_per_gb()
 
 
 def bench_direct_download(world):
@@ -132,7 +179,7 @@ def bench_connections_with_a_large_access_list(world, build, times):
     world.add_name(name, "127.0.0.1")
     drovel = start(world, build, large_access_list(), service(), service(port=SECOND_PORT, lines=["acl = acl"]))
     plain, listed = (Contender(port, drovel.process_id(), 1, times) for port in (16005, SECOND_PORT))
-    race(world, plain, listed, host=name)
+    race(world, plain, listed, host=name, split_cpu=False)
     print(f"\n{build}: {plain.rate():.0f} connections a second without a list, {listed.rate():.0f} with 10,640 entries")
     assert build == "windows" or listed.rate() >= 0.8 * plain.rate()
 
