@@ -1,10 +1,13 @@
 """drovel against ss-local and microsocks, on loopback. The runs take turns, so that a busy machine hits all alike."""
 
+import bisect
 import dataclasses
 import os
 import random
 import resource
+import signal
 import statistics
+import subprocess
 import time
 from pathlib import Path
 
@@ -17,6 +20,11 @@ from rig.servers import echo_server, read_exactly
 MB = 1_000_000
 SOURCE_PORT, PEER_PORT, WINDOWS_PORT, SECOND_PORT = 9000, 1080, 16105, 16006
 ROUNDS = 15
+# perf's timer finds a contender each time it has run this long, in its own code or in the kernel's, so that a round's
+# 0.2 s of kernel time is a thousand samples. The kernel's own split of a process's time counts its 250 ticks a second:
+# some 50 in such a round, 2 % each.
+SAMPLE_NANOSECONDS = 200_000
+KERNEL_ADDRESSES = 0xFFFF_8000_0000_0000
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -28,9 +36,10 @@ class Contender:
     times: int = 1
     seconds: list = dataclasses.field(default_factory=list)
     cpu: list = dataclasses.field(default_factory=list)
-    user: list = dataclasses.field(default_factory=list)
-    kernel: list = dataclasses.field(default_factory=list)
     packets: list = dataclasses.field(default_factory=list)
+    spans: list = dataclasses.field(default_factory=list)  # each round's start and end, on the monotonic clock
+    user: list = dataclasses.field(default_factory=list)  # of each round, from perf's samples
+    kernel: list = dataclasses.field(default_factory=list)
 
     def speed(self):
         return self.size / MB / statistics.median(self.seconds)
@@ -41,39 +50,80 @@ class Contender:
     def per_gb(self, figures):
         return statistics.median(figures) / (self.size * self.times) * 1000 * MB
 
+    def total_per_gb(self, figures):
+        """Of all rounds together."""
+        return sum(figures) / (self.size * self.times * len(figures)) * 1000 * MB
+
     def cpu_per_gb(self):
-        return self.per_gb(self.cpu)
+        return self.total_per_gb(self.cpu)
 
     def times_per_gb(self):
-        return f"user {self.per_gb(self.user):.2f}, kernel {self.per_gb(self.kernel):.2f} s/GB"
+        return f"user {self.total_per_gb(self.user):.3f}, kernel {self.total_per_gb(self.kernel):.3f} s/GB"
 
     def packets_per_gb(self):
         return f"{self.per_gb(self.packets):,.0f} packets/GB"
 
 
 def cpu_seconds(pid):
-    return sum(int(task.read_text().split()[0]) for task in Path(f"/proc/{pid}/task").glob("*/schedstat")) / 1e9
-
-
-def user_and_kernel_seconds(pid):
-    """Of all its threads."""
+    """Of all its threads, those that have ended too, in 10 ms ticks."""
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) / TICKS, int(fields[12]) / TICKS
+    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def race(world, *contenders, host="127.0.0.1"):
+class Sampler:
+    """Where a process's CPU time goes, to its own code or to the kernel, from where perf's timer finds it and when."""
+
+    def __init__(self, pid, path):
+        self.path = path
+        self.process = subprocess.Popen(
+            ["perf", "record", "--quiet", "-e", "cpu-clock", "-c", str(SAMPLE_NANOSECONDS), "--clockid", "monotonic",
+             "-p", str(pid), "-o", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while not path.exists():
+            assert self.process.poll() is None, "perf record ended at once"
+            time.sleep(0.05)
+        time.sleep(0.2)
+
+    def split(self, contender):
+        """Fills in the contender's user and kernel time of each of its rounds."""
+        self.process.send_signal(signal.SIGINT)  # it writes what it found, and ends by the same signal
+        self.process.wait(timeout=120)
+        samples = subprocess.run(["perf", "script", "--input", self.path, "--fields", "time,ip"], capture_output=True,
+                                 text=True, check=True).stdout.split()
+        found = sorted((float(when.rstrip(":")), int(place, 16) >= KERNEL_ADDRESSES)
+                       for when, place in zip(samples[::2], samples[1::2]))
+        times = [when for when, _ in found]
+        for start, end in contender.spans:
+            kernel = sum(in_kernel for _, in_kernel in found[bisect.bisect(times, start):bisect.bisect(times, end)])
+            user = bisect.bisect(times, end) - bisect.bisect(times, start) - kernel
+            contender.user.append(user * SAMPLE_NANOSECONDS / 1e9)
+            contender.kernel.append(kernel * SAMPLE_NANOSECONDS / 1e9)
+
+
+def paired(contender, peer, figures):
+    """The median of the ratios of a figure in rounds run one after the other, and two standard errors of that median,
+    from how the ratios spread (their median absolute deviation): what a machine's load does to both falls out."""
+    ratios = [ours / theirs for ours, theirs in zip(figures(contender), figures(peer))]
+    middle = statistics.median(ratios)
+    spread = 1.4826 * statistics.median(abs(ratio - middle) for ratio in ratios)
+    return middle, 2 * 1.2533 * spread / len(ratios) ** 0.5
+
+
+def race(world, *contenders, host="127.0.0.1", split_cpu=True):
+    """With `split_cpu`, each contender's CPU time of each round is also split between its own work and the kernel's."""
     load = built("proxy_load", "native")
     world.client.spawn(load, "serve", SOURCE_PORT, port=SOURCE_PORT)
+    samplers = [Sampler(each.pid, world.folder / f"cpu-{index}.data") for index, each in enumerate(contenders)
+                if split_cpu]
     for _ in range(ROUNDS):
         for each in contenders:
-            start, cpu, (user, kernel) = time.monotonic(), cpu_seconds(each.pid), user_and_kernel_seconds(each.pid)
+            start, cpu = time.monotonic(), cpu_seconds(each.pid)
             fetched = world.client.run(load, "fetch", each.port, host, SOURCE_PORT, each.size, each.times)
-            each.seconds.append(time.monotonic() - start)
+            each.spans.append((start, time.monotonic()))
+            each.seconds.append(each.spans[-1][1] - start)
             each.cpu.append(cpu_seconds(each.pid) - cpu)
-            after = user_and_kernel_seconds(each.pid)
-            each.user.append(after[0] - user)
-            each.kernel.append(after[1] - kernel)
             each.packets.append(int(fetched.stdout))
+    for each, sampler in zip(contenders, samplers):
+        sampler.split(each)
 
 
 def start(world, build, *blocks):
@@ -99,11 +149,22 @@ def bench_shadowsocks_download(world, cipher):
     print(f"\n{cipher}:", "; ".join(
         f"{name} {each.speed():.0f} MB/s on {each.cpu_per_gb():.2f} CPU s/GB ({each.times_per_gb()}), "
         f"{each.packets_per_gb()}" for name, each in [("drovel", native), ("ss-local", peer), ("under Wine", windows)]))
-    assert native.speed() >= peer.speed()  # narrowly at best: both wait for the one ss-server
+    # Each ratio is the median of the rounds', each round of drovel beside the peer's that follows it.
+    speed, speed_spread = paired(native, peer, lambda each: [1 / seconds for seconds in each.seconds])
+    user, user_spread = paired(native, peer, lambda each: each.user)
+    kernel, kernel_spread = paired(native, peer, lambda each: each.kernel)
+    packets, packets_spread = paired(native, peer, lambda each: each.packets)
+    tolerance = min(0.03, speed_spread)
+    print(f"drovel against ss-local, in the median round and within two standard errors: speed {speed:.3f} "
+          f"+-{speed_spread:.3f} (counting as the same within {tolerance:.3f}), user time {user:.3f} "
+          f"+-{user_spread:.3f}, kernel time {kernel:.3f} +-{kernel_spread:.3f}, packets {packets:.3f} "
+          f"+-{packets_spread:.3f}")
+    # Both wait for the one ss-server, so the same speed is the best either can reach.
+    assert speed >= 1 - tolerance
     # drovel's own work, and what its system calls cost beside the peer's on the same machine: the kernel's share
-    # follows the packets that each sends its client.
-    assert native.per_gb(native.user) <= 0.8 * peer.per_gb(peer.user)
-    assert native.per_gb(native.kernel) <= 1.05 * peer.per_gb(peer.kernel)
+    # follows the packets that each sends and acknowledges.
+    assert user <= 0.8
+    assert kernel <= 1.05
 
 
 def bench_direct_download(world):
@@ -132,7 +193,7 @@ def bench_connections_with_a_large_access_list(world, build, times):
     world.add_name(name, "127.0.0.1")
     drovel = start(world, build, large_access_list(), service(), service(port=SECOND_PORT, lines=["acl = acl"]))
     plain, listed = (Contender(port, drovel.process_id(), 1, times) for port in (16005, SECOND_PORT))
-    race(world, plain, listed, host=name)
+    race(world, plain, listed, host=name, split_cpu=False)
     print(f"\n{build}: {plain.rate():.0f} connections a second without a list, {listed.rate():.0f} with 10,640 entries")
     assert build == "windows" or listed.rate() >= 0.8 * plain.rate()
 

@@ -102,12 +102,24 @@ void Stream::update_reading() {
 }
 
 void Stream::on_readable() {
-    for (int reads = 0; reads < kReadsPerTurn && wants_input(); ++reads) {
-        if (!receive(stages_.empty() ? watermark_ - input_.size() : kRelayWatermark)) break;
+    int reads = 0;
+    bool filled = false;
+    while (reads < kReadsPerTurn && wants_input()) {
+        ++reads;
+        filled = receive(stages_.empty() ? watermark_ - input_.size() : kRelayWatermark);
+        if (!filled) break;
     }
     more_input_follows_ = false;
     update_reading();
+    if (filled && reads == kReadsPerTurn && goes_on_next_turn()) return;
     if (std::exchange(rest_due_, false)) call(handlers.rested);
+}
+
+// After a turn whose reads all filled what they asked for: the loop's next turn reads on, and its sends take what is
+// held along, so this is no rest.
+bool Stream::goes_on_next_turn() const {
+    if constexpr (!kHeldSendsWaitForTheNextTurn) return false;
+    return wants_input() && bytes_waiting(socket_.get()) != 0;
 }
 
 // Reads once and tells the handlers. True when more may be waiting.

@@ -95,6 +95,7 @@ private:
     bool wants_input() const;
     void update_reading();
     void on_readable();
+    bool goes_on_next_turn() const;
     bool receive(size_t wanted);
     bool more_waits(size_t count);
     Layer::Progress decode();

@@ -12,10 +12,16 @@ namespace drovel {
 
 // Whether the sends of a full read's bytes may be held only while bytes are still waiting to be read, so that a send
 // follows that lets them go: on Windows, where nothing else is documented to let them go.
+//
+// Whether held sends may wait past the end of a turn of reads that leaves input waiting, for the next turn's sends: on
+// Linux, where the next send without the mark takes them along. On Windows the turn's end lets them go, as Nagle's
+// algorithm would otherwise hold them for an acknowledgement.
 #ifdef _WIN32
 inline constexpr bool kHoldOnlyWhileInputWaits = true;
+inline constexpr bool kHeldSendsWaitForTheNextTurn = false;
 #else
 inline constexpr bool kHoldOnlyWhileInputWaits = false;
+inline constexpr bool kHeldSendsWaitForTheNextTurn = true;
 #endif
 
 // What a socket has received and not yet been read.

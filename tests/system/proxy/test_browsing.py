@@ -85,9 +85,10 @@ def test_kept_alive_answers_come_as_quickly_as_without_the_proxy(world, drovel, 
 
 
 # What the relay reads from a server at once: answers that fill its reads to the byte end in a full read, and one
-# byte more leaves a tail of one.
+# byte more leaves a tail of one. Sixteen reads are a turn of the event loop, so an answer of sixteen ends with the
+# turn's last read, and one of a million bytes spans turns.
 READ = 16_419
-FILLING = [READ, 2 * READ, 3 * READ, 2 * READ + 1]
+FILLING = [n * READ + extra for n in (1, 2, 3, 16) for extra in (0, 1)] + [1_000_000]
 ALONE = 1_000
 
 
