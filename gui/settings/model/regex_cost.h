@@ -49,6 +49,21 @@ inline constexpr uint64_t kCompiledBytesPerStep = 8;
 // What compiling the expression to `compiled_size` bytes costs.
 uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);
 
+// A back-reference repeated, as "\1{n}", "\1*" or "\1{n,}", compares the group's text with the value once a turn,
+// and its turns have no callout between them: for a group of one byte about 7.5 ns a turn natively and up to 17 ns
+// under Wine, some half a step, beside the bytes that it reads. Charged in characters of a plain item.
+inline constexpr uint64_t kCharactersPerReferenceTurn = 16;
+
+// The number of the group that a back-reference item refers to (as PCRE2 is given it, "\g{N}" and its repeat), or 0
+// where the item is not one.
+uint32_t referenced_group(std::string_view item);
+
+// The turns that a back-reference item may take, with the group's text `group_length` bytes long (0 where it is unset,
+// which matches nothing) and `remaining` bytes of the value left: one for a reference alone; for a repeated one its
+// greatest count, or as many as the rest of the value holds copies of the group and the one that fails, whichever is
+// fewer. A group that matched nothing takes one turn, since PCRE2 does not repeat a reference of nothing.
+uint64_t reference_turns(std::string_view item, std::size_t group_length, std::size_t remaining);
+
 // The characters that the item of an expression may scan and then fail at, leaving the place of the match where it
 // was, with `remaining` characters of the value left: the least count of a repeat (fewer are all that a failing
 // repeat can have read, in bytes where the repeated item is a character of more than a byte), or all that remain for a

@@ -114,7 +114,9 @@ private:
             place > place_ ? std::max(last_cost_, pattern_.ending_cost_at(block.pattern_position)) : last_cost_;
         const uint32_t cost = pattern_.reading_cost_at(block.pattern_position);
         const uint64_t scanned = scan_before_failing(item, value_size_ - place);
-        characters_ += moved * moved_cost + scanned * cost + mixed_widths_read(moved + scanned);
+        characters_ += moved * moved_cost + scanned * cost + mixed_widths_read(moved + scanned) +
+                       reference_turns(item, group_length(block, referenced_group(item)), value_size_ - place) *
+                           kCharactersPerReferenceTurn;
         place_ = place;
         last_cost_ = cost;
         steps_ += pattern_.step_cost_at(block.pattern_position);
@@ -125,6 +127,14 @@ private:
             refusal_ = std::current_exception();
             return PCRE2_ERROR_CALLOUT;
         }
+    }
+
+    // The length of what the group took, as the matcher holds it before the item: none where it is unset.
+    static std::size_t group_length(const pcre2_callout_block& block, uint32_t group) {
+        if (group == 0 || group >= block.capture_top) return 0;
+        const PCRE2_SIZE start = block.offset_vector[2 * group];
+        const PCRE2_SIZE end = block.offset_vector[2 * group + 1];
+        return start == PCRE2_UNSET || end < start ? 0 : end - start;
     }
 
     // What reading `read` bytes of the value costs beyond their characters for the changes of width among them,
