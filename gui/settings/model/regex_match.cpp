@@ -24,7 +24,10 @@ constexpr uint32_t kWholeText = PCRE2_ANCHORED | PCRE2_ENDANCHORED;
 // PCRE2 10.42 reckons too long a least length for some expressions that begin with a lookahead, such as "(?=a)b?a",
 // and refuses values that match them before it tries; the checks before a match, left out, save little where the
 // match is anchored at both ends and paid by the item.
-constexpr uint32_t kNoShortcuts = PCRE2_NO_START_OPTIMIZE;
+// PCRE2 10.42's pass that makes repeats possessive where what follows cannot match their character takes time in
+// the square of the nested copies of a group that may match nothing ("a?(|){0,240}" compiles in 0.8 ms, and in 3 us
+// without it); its backtracking saved is then the matcher's own, seen and charged at each callout.
+constexpr uint32_t kNoShortcuts = PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS;
 
 using Pattern = common::Pointer<pcre2_code, pcre2_code_free>;
 using MatchContext = common::Pointer<pcre2_match_context, pcre2_match_context_free>;
