@@ -11,12 +11,17 @@
 #include "common/owner.h"
 #include "gui/settings/model/ecmascript_pattern.h"
 #include "gui/settings/model/regex_cost.h"
+#include "gui/settings/model/thread_time.h"
 
 namespace {
 
 // PCRE2 backtracks on the heap, where std::regex would overflow the stack.
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr uint64_t kUnchargedMemory = 256 * 1024;
+
+// A budget with a ceiling looks at the clock at one of this many spends, a callout or a compile each: some 8 us of a
+// match at the reference's pace under Wine, or 256 compiles.
+constexpr uint32_t kSpendsBetweenClockLooks = 256;
 
 // What the written pattern means (ecmascript_pattern.h).
 constexpr uint32_t kMeaning = PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
@@ -207,8 +212,8 @@ private:
 
 }  // namespace
 
-MatchBudget::MatchBudget(uint64_t steps, std::function<bool()> cancelled)
-    : steps_left_(steps), cancelled_(std::move(cancelled)), memory_(std::make_unique<Memory>()) {}
+MatchBudget::MatchBudget(uint64_t steps, std::function<bool()> cancelled, std::chrono::nanoseconds ceiling)
+    : steps_left_(steps), cancelled_(std::move(cancelled)), ceiling_(ceiling), memory_(std::make_unique<Memory>()) {}
 
 MatchBudget::~MatchBudget() = default;
 
@@ -216,6 +221,18 @@ void MatchBudget::spend(uint64_t steps) {
     if (cancelled()) throw MatchingCancelled();
     if (steps > steps_left_) throw MatchBudgetSpent();
     steps_left_ -= steps;
+    if (ceiling_ != kNoCeiling && spends_++ % kSpendsBetweenClockLooks == 0) look_at_ceiling();
+}
+
+// The steady clock first, which costs a tenth of a microsecond under Wine, and the thread's time, which costs 25, no
+// more often than `kBetweenCeilingLooks`, which is finer than Windows counts it.
+void MatchBudget::look_at_ceiling() {
+    const auto now = std::chrono::steady_clock::now();
+    if (started_ && now - last_look_ < kBetweenCeilingLooks) return;
+    last_look_ = now;
+    const std::chrono::nanoseconds spent = thread_processor_time();
+    if (!started_) started_ = spent;
+    if (spent - *started_ > ceiling_) throw MatchCeilingReached();
 }
 
 bool matches_whole(std::string_view expression, std::string_view value) {

@@ -1,19 +1,27 @@
 // Matches text against a regular expression that cannot be trusted.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 // Matching work that many matches share, such as the rules of one reply: each match alone is cheap enough, but
 // thousands of them are not. Counted in the matcher's steps (regex_cost.h), and stopped at once when its owner
-// cancels.
+// cancels. Behind the count it may have a ceiling of the processor time that its thread spends from its first match
+// on (thread_time.h), for work that the count does not know: it is looked at before an item or a compile now and
+// then, at most every `kBetweenCeilingLooks`, and reached throws MatchCeilingReached.
 class MatchBudget {
 public:
-    explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {});
+    static constexpr std::chrono::nanoseconds kNoCeiling = std::chrono::nanoseconds::max();
+    static constexpr std::chrono::milliseconds kBetweenCeilingLooks{10};
+
+    explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {},
+                         std::chrono::nanoseconds ceiling = kNoCeiling);
     MatchBudget(const MatchBudget&) = delete;
     MatchBudget& operator=(const MatchBudget&) = delete;
     ~MatchBudget();
@@ -21,7 +29,8 @@ public:
     uint64_t steps_left() const { return steps_left_; }
     bool cancelled() const { return cancelled_ && cancelled_(); }
 
-    // Throws MatchBudgetSpent when fewer than `steps` are left, and MatchingCancelled once its owner cancelled.
+    // Throws MatchBudgetSpent when fewer than `steps` are left, MatchingCancelled once its owner cancelled, and
+    // MatchCeilingReached once its thread has spent the ceiling.
     void spend(uint64_t steps);
 
 private:
@@ -30,13 +39,27 @@ private:
     // What its matches keep between them.
     struct Memory;
 
+    void look_at_ceiling();
+
     uint64_t steps_left_;
     std::function<bool()> cancelled_;
+    std::chrono::nanoseconds ceiling_;
+    std::optional<std::chrono::nanoseconds> started_;  // the thread's processor time at the first match
+    std::chrono::steady_clock::time_point last_look_;
+    uint32_t spends_ = 0;
     std::unique_ptr<Memory> memory_;
 };
 
 struct MatchBudgetSpent : std::runtime_error {
     MatchBudgetSpent() : std::runtime_error("The matching work of the budget is spent") {}
+
+protected:
+    explicit MatchBudgetSpent(const char* what) : std::runtime_error(what) {}
+};
+
+// The budget's thread spent its ceiling of processor time on the matches: the budget counts as spent.
+struct MatchCeilingReached : MatchBudgetSpent {
+    MatchCeilingReached() : MatchBudgetSpent("The matches took the processor time that the budget allows") {}
 };
 
 struct MatchingCancelled : std::runtime_error {
