@@ -7,8 +7,8 @@
 #include <string_view>
 
 // The unit is one step of the matcher: one item of the expression tried at one place, about 35 ns. Reading a
-// character within an item takes about a nanosecond, where the item is a character, a back-reference or a class of
-// characters below 256 (which PCRE2 looks up in a bitmap).
+// character within an item takes about a nanosecond, where the item is a character, a class of characters below 256
+// (which PCRE2 looks up in a bitmap) or a back-reference within one turn (each turn costs more, below).
 inline constexpr uint64_t kCharactersPerStep = 32;
 
 // A repeat of one character of more than a byte compares each of the value's characters with it at about twice the
