@@ -14,6 +14,8 @@ struct Shape {
     std::string name;
     std::string expression;
     std::string value;
+    // As a reply's budget has one, far beyond what the shape takes, so that looking at it is timed too.
+    std::chrono::nanoseconds ceiling = std::chrono::hours(1);
 };
 
 std::string utf8(char32_t character) {
@@ -54,7 +56,9 @@ const std::string kRange = kAddress + "/(3[0-2]|[12]?[0-9])";
 std::vector<Shape> shapes() {
     const std::string wide = repeated(utf8(0x4E00), 100'000);  // 300 KB, not among the members below
     const std::string plain = std::string(300'000, 'a');
-    std::vector<Shape> list = {{"reference", "(a?){19}a{19}", std::string(19, 'a')}};
+    std::vector<Shape> list = {{"reference", "(a?){19}a{19}", std::string(19, 'a')},
+                               {"reference, without a ceiling", "(a?){19}a{19}", std::string(19, 'a'),
+                                MatchBudget::kNoCeiling}};
     for (const int count : {1, 4, 16, 64, 124}) {
         const std::string number = std::to_string(count);
         list.push_back({"class of " + number + " non-ASCII", "[^" + members(0x4E01, count) + "]*", wide});
@@ -115,7 +119,7 @@ Cost cost_of(const Shape& shape) {
     constexpr uint64_t kPlenty = 1'000'000'000'000;
     Cost cost{.nanoseconds_per_step = 1e18, .steps_per_match = 0};
     for (int round = 0; round < 5; ++round) {
-        MatchBudget budget(kPlenty);
+        MatchBudget budget(kPlenty, {}, shape.ceiling);
         uint64_t matches = 0;
         const auto start = Clock::now();
         Clock::duration spent{};
