@@ -19,9 +19,9 @@ namespace {
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr uint64_t kUnchargedMemory = 256 * 1024;
 
-// A budget with a ceiling looks at the clock at one of this many spends, a callout or a compile each: some 8 us of a
-// match at the reference's pace under Wine, or 256 compiles.
-constexpr uint32_t kSpendsBetweenClockLooks = 256;
+// A budget with a ceiling looks at the clock at every compile, and at one of this many other spends, the matcher's
+// callouts: some 40 us of a match at the reference's pace, where the clock costs 0.15 us under Wine.
+constexpr uint32_t kSpendsBetweenClockLooks = 1024;
 
 // What the written pattern means (ecmascript_pattern.h).
 constexpr uint32_t kMeaning = PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
@@ -221,12 +221,13 @@ void MatchBudget::spend(uint64_t steps) {
     if (cancelled()) throw MatchingCancelled();
     if (steps > steps_left_) throw MatchBudgetSpent();
     steps_left_ -= steps;
-    if (ceiling_ != kNoCeiling && spends_++ % kSpendsBetweenClockLooks == 0) look_at_ceiling();
+    if (++spends_ % kSpendsBetweenClockLooks == 0) look_at_ceiling();
 }
 
-// The steady clock first, which costs a tenth of a microsecond under Wine, and the thread's time, which costs 25, no
-// more often than `kBetweenCeilingLooks`, which is finer than Windows counts it.
+// The steady clock first, which costs 0.15 us under Wine, and the thread's time, which costs 25 us, no more often
+// than `kBetweenCeilingLooks`, which is still finer than Windows counts it.
 void MatchBudget::look_at_ceiling() {
+    if (ceiling_ == kNoCeiling) return;
     const auto now = std::chrono::steady_clock::now();
     if (started_ && now - last_look_ < kBetweenCeilingLooks) return;
     last_look_ = now;
@@ -255,6 +256,7 @@ BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget&
     : compiled_(std::make_unique<Compiled>(expression)) {
     const Matcher& matcher = compiled_->matcher;
     budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
+    budget.look_at_ceiling();
 }
 
 BudgetedExpression::~BudgetedExpression() = default;

@@ -12,9 +12,9 @@
 
 // Matching work that many matches share, such as the rules of one reply: each match alone is cheap enough, but
 // thousands of them are not. Counted in the matcher's steps (regex_cost.h), and stopped at once when its owner
-// cancels. Behind the count it may have a ceiling of the processor time that its thread spends from its first match
-// on (thread_time.h), for work that the count does not know: it is looked at before an item or a compile now and
-// then, at most every `kBetweenCeilingLooks`, and reached throws MatchCeilingReached.
+// cancels. Behind the count it may have a ceiling of the processor time that its thread spends from its first compile
+// on (thread_time.h), for work that the count does not know: it is looked at after each compile and now and then
+// before an item, at most every `kBetweenCeilingLooks`, and reached throws MatchCeilingReached.
 class MatchBudget {
 public:
     static constexpr std::chrono::nanoseconds kNoCeiling = std::chrono::nanoseconds::max();
