@@ -46,6 +46,11 @@ inline constexpr uint64_t kFreshBytesPerStep = 16;
 // repeated group is written out as often as it repeats).
 inline constexpr uint64_t kCompiledBytesPerStep = 8;
 
+// Beside that, each compile of an expression that the reader took costs about two microseconds under Wine whatever
+// it compiles to, in PCRE2's memory and context for it, and more where it fails as too large: one of a rule of a
+// few steps ("a?", "(?=$(?:(?=)){3264,})") took 2.4 times the reference a charged step without this.
+inline constexpr uint64_t kStepsPerCompile = 16;
+
 // What compiling the expression to `compiled_size` bytes costs.
 uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);
 

@@ -185,6 +185,8 @@ public:
     }
 
     bool usable() const { return pattern_ && limits_; }
+    // Whether the reader took the expression, so that PCRE2 compiled it.
+    bool read() const { return written_.has_value(); }
     const PcrePattern& written() const { return *written_; }
     // What is read to compile it: the expression, then what PCRE2 is given, which may be longer.
     std::string_view longer_text(std::string_view expression) const {
@@ -255,7 +257,8 @@ struct BudgetedExpression::Compiled {
 BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget)
     : compiled_(std::make_unique<Compiled>(expression)) {
     const Matcher& matcher = compiled_->matcher;
-    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
+    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()) +
+                 (matcher.read() ? kStepsPerCompile : 0));
     budget.look_at_ceiling();
 }
 
