@@ -227,7 +227,7 @@ void MatchBudget::spend(uint64_t steps) {
 }
 
 // The steady clock first, which costs 0.15 us under Wine, and the thread's time, which costs 25 us, no more often
-// than `kBetweenCeilingLooks`, which is still finer than Windows counts it.
+// than `kBetweenCeilingLooks`: a wait for Wine's server on a busy machine may take milliseconds.
 void MatchBudget::look_at_ceiling() {
     if (ceiling_ == kNoCeiling) return;
     const auto now = std::chrono::steady_clock::now();

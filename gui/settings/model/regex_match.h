@@ -18,7 +18,7 @@
 class MatchBudget {
 public:
     static constexpr std::chrono::nanoseconds kNoCeiling = std::chrono::nanoseconds::max();
-    static constexpr std::chrono::milliseconds kBetweenCeilingLooks{10};
+    static constexpr std::chrono::milliseconds kBetweenCeilingLooks{100};
 
     explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {},
                          std::chrono::nanoseconds ceiling = kNoCeiling);
