@@ -56,9 +56,9 @@ const std::string kRange = kAddress + "/(3[0-2]|[12]?[0-9])";
 std::vector<Shape> shapes() {
     const std::string wide = repeated(utf8(0x4E00), 100'000);  // 300 KB, not among the members below
     const std::string plain = std::string(300'000, 'a');
-    std::vector<Shape> list = {{"reference", "(a?){19}a{19}", std::string(19, 'a')},
-                               {"reference, without a ceiling", "(a?){19}a{19}", std::string(19, 'a'),
-                                MatchBudget::kNoCeiling}};
+    std::vector<Shape> list = {
+        {"reference", "(a?){19}a{19}", std::string(19, 'a')},
+        {"reference, without a ceiling", "(a?){19}a{19}", std::string(19, 'a'), MatchBudget::kNoCeiling}};
     for (const int count : {1, 4, 16, 64, 124}) {
         const std::string number = std::to_string(count);
         list.push_back({"class of " + number + " non-ASCII", "[^" + members(0x4E01, count) + "]*", wide});

@@ -174,9 +174,10 @@ std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak
         return read_info_reply(body, owner, log, rule_checks);
     } catch (const RuleChecksTooCostly& spent) {
         if (spent.at_ceiling) {
-            log.failure("Checking the rules of the reply took more than %lld s of processor time; it stopped at "
-                        "property '%s' [INFO]",
-                        static_cast<long long>(kReplyRuleCheckCeiling.count()), spent.property_key.c_str());
+            log.failure(
+                "Checking the rules of the reply took more than %lld s of processor time; it stopped at "
+                "property '%s' [INFO]",
+                static_cast<long long>(kReplyRuleCheckCeiling.count()), spent.property_key.c_str());
         } else {
             log.failure("Checking the rules of the reply takes too long; it stopped at property '%s' [INFO]",
                         spent.property_key.c_str());

@@ -24,18 +24,18 @@ class RuleCeiling : public ApiTest {};
 // budget, and 13 s natively, 16 s under Wine.
 TEST_F(RuleCeiling, EndsARuleWhoseWorkTheCountDoesNotKnow) {
     json document = info_json({server_json("s")});
-    document["global_properties"] = {
-        {"t",
-         {{{"key", "turns"},
-           {"value", std::string(65'535, 'a')},
-           {"rule", {{"type", "regex"}, {"expression", "(?:(a)\\1{65535}|a)*"}}}}}}};
+    document["global_properties"] = {{"t",
+                                      {{{"key", "turns"},
+                                        {"value", std::string(65'535, 'a')},
+                                        {"rule", {{"type", "regex"}, {"expression", "(?:(a)\\1{65535}|a)*"}}}}}}};
     const auto started = thread_processor_time();
     const InfoReply reply = parse_info_reply(document.dump(), {}, log).value();
     const auto spent = thread_processor_time() - started;
 
     EXPECT_TRUE(reply.error && reply.error->code == 48) << outcome(reply.error);
-    EXPECT_TRUE(test::log_contains("Checking the rules of the reply took more than 8 s of processor time; it stopped at "
-                             "property 'turns'"));
+    EXPECT_TRUE(
+        test::log_contains("Checking the rules of the reply took more than 8 s of processor time; it stopped at "
+                           "property 'turns'"));
     EXPECT_GE(spent, kReplyRuleCheckCeiling);
     EXPECT_LT(spent, 10s);
 }

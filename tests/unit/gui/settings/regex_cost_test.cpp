@@ -134,7 +134,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         {"(a)(?:\\1{65535}|b)", std::string(65'536, 'a'), 32'000, 40'000},
         {"(a)\\1*", std::string(300'000, 'a'), 150'000, 200'000},
         {"(a{1000})\\1*", std::string(300'000, 'a'), 9'000, 40'000},  // 300 turns of 1,000 bytes
-        {"()\\1{65535}", "", 5, 60},                                   // no turn repeats nothing
+        {"()\\1{65535}", "", 5, 60},                                  // no turn repeats nothing
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
@@ -225,10 +225,18 @@ TEST(RegexCost, ABackReferenceIsChargedEachTurnThatItMayTake) {
         std::size_t remaining;
         uint64_t turns;
     } cases[] = {
-        {"\\g{1}", 5, 100, 1},          {"\\g{1}?", 5, 100, 1},        {"\\g{1}{3}", 1, 100, 3},
-        {"\\g{1}{65535}", 1, 10, 11},   {"\\g{1}*", 1, 300'000, 300'001}, {"\\g{2}+?", 4, 40, 11},
-        {"\\g{12}{2,}", 10, 95, 10},    {"\\g{1}{0,7}", 1, 100, 7},    {"\\g{1}*", 0, 300'000, 1},
-        {"\\g{1}{0}", 0, 10, 0},        {"a{3}", 1, 100, 0},           {"){65535}", 1, 100, 0},
+        {"\\g{1}", 5, 100, 1},
+        {"\\g{1}?", 5, 100, 1},
+        {"\\g{1}{3}", 1, 100, 3},
+        {"\\g{1}{65535}", 1, 10, 11},
+        {"\\g{1}*", 1, 300'000, 300'001},
+        {"\\g{2}+?", 4, 40, 11},
+        {"\\g{12}{2,}", 10, 95, 10},
+        {"\\g{1}{0,7}", 1, 100, 7},
+        {"\\g{1}*", 0, 300'000, 1},
+        {"\\g{1}{0}", 0, 10, 0},
+        {"a{3}", 1, 100, 0},
+        {"){65535}", 1, 100, 0},
     };
     for (const auto& [item, group_length, remaining, turns] : cases) {
         EXPECT_EQ(reference_turns(item, group_length, remaining), turns) << item;
