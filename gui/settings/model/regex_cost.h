@@ -11,6 +11,10 @@
 // (which PCRE2 looks up in a bitmap) or a back-reference within one turn (each turn costs more, below).
 inline constexpr uint64_t kCharactersPerStep = 32;
 
+// Before a match PCRE2 checks that the whole value is UTF-8, a byte at a time, and the charge counts its changes of
+// width: some 2.8 ns a byte natively together, so a value read once, as by "." on 60 KB, costs two characters a byte.
+inline constexpr uint64_t kCharactersPerCheckedByte = 2;
+
 // A repeat of one character of more than a byte compares each of the value's characters with it at about twice the
 // cost of a byte's.
 inline constexpr uint32_t kWideCharacterReadingCost = 2;

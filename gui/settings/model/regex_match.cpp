@@ -96,7 +96,7 @@ public:
           width_changes_(width_changes(value)),
           budget_(budget),
           memory_taken_(memory_taken),
-          characters_(value.size() + width_changes_ * kCharactersPerWidthChange) {
+          characters_(value.size() * kCharactersPerCheckedByte + width_changes_ * kCharactersPerWidthChange) {
         memory_taken_ = 0;
     }
 
