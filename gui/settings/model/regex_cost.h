@@ -55,6 +55,10 @@ inline constexpr uint64_t kCompiledBytesPerStep = 8;
 // few steps ("a?", "(?=$(?:(?=)){3264,})") took 2.4 times the reference a charged step without this.
 inline constexpr uint64_t kStepsPerCompile = 16;
 
+// A compile that PCRE2 gives up as too large took up to 7 us under Wine for an expression of 57 bytes, whatever it
+// wrote: it is charged as much more. No rule that a reply can use fails so.
+inline constexpr uint64_t kStepsPerFailedCompile = 256;
+
 // What compiling the expression to `compiled_size` bytes costs.
 uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);
 

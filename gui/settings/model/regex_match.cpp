@@ -257,8 +257,8 @@ struct BudgetedExpression::Compiled {
 BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget)
     : compiled_(std::make_unique<Compiled>(expression)) {
     const Matcher& matcher = compiled_->matcher;
-    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()) +
-                 (matcher.read() ? kStepsPerCompile : 0));
+    const uint64_t fixed = !matcher.read() ? 0 : matcher.usable() ? kStepsPerCompile : kStepsPerFailedCompile;
+    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()) + fixed);
     budget.look_at_ceiling();
 }
 
