@@ -117,8 +117,8 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         {"udp|tcp", "tcp", 5, 60},
         {kRange + "(," + kRange + ")*", kBypass, 500, 2'500},  // compiling it is half
         {"(a?){19}a{19}", std::string(19, 'a'), 2'000'000, 2'400'000},
-        {"(?:a{65535}|a{65535}){2}", std::string(65'535 * 2, 'a'), 14'000,
-         19'000},  // each character checked, and read thrice
+        // Each character checked, and read thrice.
+        {"(?:a{65535}|a{65535}){2}", std::string(65'535 * 2, 'a'), 14'000, 19'000},
         {"(?:a|a){0,12}(?:a{30000}b|a*)", std::string(40'000, 'a') + "c", 4'000'000, 100'000'000},  // reads in vain
         {"(?:(?:(?:a{9}){9}){9}){30}", "a", 7'000, 8'000},              // all but a few for compiling 59 KB
         {"[^" + kManyMembers + "]*", kLongWide, 3'500'000, 4'800'000},  // each member read for each byte, twice for
