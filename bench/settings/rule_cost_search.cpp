@@ -30,13 +30,14 @@ constexpr uint64_t kLeastSteps = 16;            // of a property worth timing: b
 constexpr uint64_t kStepsToTime = 150'000;      // each time a value is tried
 constexpr auto kTimeToTry = std::chrono::milliseconds(2);
 constexpr auto kLongestTry = std::chrono::milliseconds(10);
-constexpr int kWritten = 1'500;   // expressions written at first
-constexpr int kGenerations = 25;  // of changes to the costliest
+constexpr int kWritten = 1'500;         // expressions written at first
+constexpr double kReferredShare = 0.3;  // of them with a repeated reference after a group, where they hold one
+constexpr int kGenerations = 25;        // of changes to the costliest
 constexpr std::size_t kParents = 16;
 constexpr int kChildren = 4;      // of each parent, each generation
 constexpr int kRoundsToRank = 3;  // timings of the costliest value of each expression, of which the best ranks it
 constexpr std::size_t kShown = 10;
-constexpr std::size_t kShownMatching = 3;  // beside them, of those whose match is most of their charge
+constexpr std::size_t kShownOfEachWork = 3;  // beside them, the costliest of each kind of work
 
 // One item of an expression with its repeat, or a sequence of alternatives.
 struct Node {
@@ -227,6 +228,19 @@ void collect(std::vector<std::vector<Node>>& alternatives, std::vector<Node*>& n
     }
 }
 
+// A back-reference to a group that is not written is refused by the reader; one is made to refer to a group that is,
+// or else to be a character.
+void refer_to_written_groups(const std::vector<Node*>& nodes, int groups) {
+    for (Node* node : nodes) {
+        if (node->kind != Node::Kind::Reference) continue;
+        if (groups == 0) {
+            node->kind = Node::Kind::Character, node->text = "a";
+        } else {
+            node->text = std::to_string((std::stoi(node->text) - 1) % groups + 1);
+        }
+    }
+}
+
 // A value that the expression may match, with the choices that `random` makes; what a back-reference reads is what
 // its group took last.
 class Sampler {
@@ -298,7 +312,15 @@ struct Found {
     uint64_t compile_steps = 0;  // of those
     std::vector<std::vector<Node>> tree;
 
-    bool mostly_matching() const { return 2 * compile_steps < steps_per_property; }
+    // What is most of its charge: the compile, or the match, with back-references or without.
+    enum class Work { Compiling, MatchingReferences, Matching };
+    Work work() const {
+        if (2 * compile_steps >= steps_per_property) return Work::Compiling;
+        const bool references = std::ranges::adjacent_find(expression, [](char a, char b) {
+                                    return a == '\\' && b >= '1' && b <= '9';
+                                }) != expression.end();
+        return references ? Work::MatchingReferences : Work::Matching;
+    }
 };
 
 struct Timing {
@@ -386,6 +408,7 @@ std::optional<Found> try_expression(std::vector<std::vector<Node>> tree, Random&
     std::vector<Node*> nodes;
     int groups = 0;
     collect(tree, nodes, groups);
+    refer_to_written_groups(nodes, groups);
     Found found{.expression = written(tree)};
     if (found.expression.size() > kLongestExpression || !pcre_pattern_of(found.expression)) return std::nullopt;
     MatchBudget compiling(UINT64_MAX);
@@ -419,8 +442,41 @@ void write_repeat(Node& node) {
     }
 }
 
+// Where a capturing group lies: the items that hold it, and its place among them.
+void find_groups(std::vector<std::vector<Node>>& alternatives,
+                 std::vector<std::pair<std::vector<Node>*, std::size_t>>& places) {
+    for (auto& items : alternatives) {
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            if (items[at].kind == Node::Kind::Group && items[at].capturing) places.emplace_back(&items, at);
+            find_groups(items[at].alternatives, places);
+        }
+    }
+}
+
+// A back-reference to a capturing group, numbered as written, just after it, repeated as often as a value may let it:
+// each turn compares what the group took again.
+void refer_after_a_group(std::vector<std::vector<Node>>& tree, Random& random) {
+    std::vector<std::pair<std::vector<Node>*, std::size_t>> places;
+    find_groups(tree, places);
+    if (places.empty()) return;
+    const auto [items, at] = pick(random, places);  // numbered as written, by `collect`
+    Node reference{.kind = Node::Kind::Reference, .text = std::to_string((*items)[at].number)};
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+        case 0: reference.least = 0, reference.most = kUnbounded, reference.repeat_text = "*"; break;
+        case 1: reference.least = 1, reference.most = kUnbounded, reference.repeat_text = "+"; break;
+        default: {
+            const auto turns =
+                static_cast<uint64_t>(std::pow(2.0, std::uniform_real_distribution<double>(4, 16)(random)));
+            reference.least = reference.most = std::min(kLongestCount, turns);
+            if (chance(random, 0.3)) reference.most = kUnbounded;
+            write_repeat(reference);
+        }
+    }
+    items->insert(items->begin() + static_cast<std::ptrdiff_t>(at) + 1, reference);
+}
+
 // One change to one node: its repeat or its count, the node itself, a group around it, an item or an alternative
-// more in it, a repeated back-reference more in it, or the removal of an item.
+// more in it, or the removal of an item; or a repeated back-reference after a group.
 std::vector<std::vector<Node>> changed(std::vector<std::vector<Node>> tree, Random& random) {
     std::vector<Node*> nodes;
     int groups = 0;
@@ -463,16 +519,7 @@ std::vector<std::vector<Node>> changed(std::vector<std::vector<Node>> tree, Rand
         case 5:
             if (!node.alternatives.empty()) node.alternatives.push_back(sequence(random, 3));
             break;
-        case 6:
-            if (groups > 0 && !node.alternatives.empty()) {  // a repeated reference to a group that is written
-                Node reference{.kind = Node::Kind::Reference,
-                               .text = std::to_string(std::uniform_int_distribution(1, groups)(random))};
-                set_repeat(reference, random);
-                auto& items = node.alternatives[std::uniform_int_distribution<std::size_t>(
-                    0, node.alternatives.size() - 1)(random)];
-                items.push_back(reference);
-            }
-            break;
+        case 6: refer_after_a_group(tree, random); break;
         default:
             if (!node.alternatives.empty() && !node.alternatives.front().empty()) {
                 node.alternatives.front().pop_back();
@@ -512,19 +559,21 @@ void keep(std::vector<Found>& pool, Found found) {
                       [](const Found& a, const Found& b) { return a.nanoseconds_per_step > b.nanoseconds_per_step; });
 }
 
-// The costliest of the pool, half of them among those whose match is most of what they are charged, so that a kind of
-// work that costs more than another in the compile does not crowd the other out.
+constexpr Found::Work kWorks[] = {Found::Work::Compiling, Found::Work::MatchingReferences, Found::Work::Matching};
+
+// The costliest of the pool of each kind of work alike, so that one kind that costs more than another does not crowd
+// the other out: the first of them change into what the search has not tried.
 std::vector<Found> parents_of(const std::vector<Found>& pool) {
     std::vector<Found> parents;
-    std::size_t matching = 0;
-    for (const Found& found : pool) {
-        if (found.mostly_matching() && matching < kParents / 2) parents.push_back(found), ++matching;
+    for (const Found::Work work : kWorks) {
+        std::size_t taken = 0;
+        for (const Found& found : pool) {
+            if (found.work() == work && taken++ < kParents / std::size(kWorks)) parents.push_back(found);
+        }
     }
     for (const Found& found : pool) {
-        if (parents.size() == kParents) break;
-        if (std::ranges::find(parents, found.expression, &Found::expression) == parents.end()) {
-            parents.push_back(found);
-        }
+        if (parents.size() >= kParents) break;
+        if (std::ranges::find(parents, found.expression, &Found::expression) == parents.end()) parents.push_back(found);
     }
     return parents;
 }
@@ -546,6 +595,12 @@ int main() {
         std::vector<std::vector<Node>> tree;
         const int alternatives = std::uniform_int_distribution<int>(1, 2)(random);
         for (int alternative = 0; alternative < alternatives; ++alternative) tree.push_back(sequence(random, 0));
+        if (chance(random, kReferredShare)) {
+            std::vector<Node*> nodes;
+            int groups = 0;
+            collect(tree, nodes, groups);
+            refer_after_a_group(tree, random);
+        }
         if (auto found = try_expression(std::move(tree), random)) keep(pool, std::move(*found)), ++tried;
     }
     for (int generation = 0; generation < kGenerations; ++generation) {
@@ -564,11 +619,14 @@ int main() {
         return best_of(5, expression, value, steps, std::chrono::milliseconds(20));
     };
     std::vector<Found> costliest(pool.begin(), pool.begin() + std::min(pool.size(), 3 * kShown));
-    for (const Found& found : pool) {  // and the first of those whose match is most of what they are charged
-        if (found.mostly_matching() &&
-            std::ranges::find(costliest, found.expression, &Found::expression) == costliest.end()) {
-            costliest.push_back(found);
-            if (std::ranges::count_if(costliest, &Found::mostly_matching) >= static_cast<long>(kShown)) break;
+    for (const Found::Work work : kWorks) {  // and the first of each kind of work
+        std::size_t taken = 0;
+        for (const Found& found : pool) {
+            if (found.work() != work || taken >= kShownOfEachWork) continue;
+            ++taken;
+            if (std::ranges::find(costliest, found.expression, &Found::expression) == costliest.end()) {
+                costliest.push_back(found);
+            }
         }
     }
     for (Found& found : costliest) {
@@ -582,10 +640,14 @@ int main() {
     std::printf("%.3f %llu reference (a?){19}a{19} \"%s\"\n", reference.nanoseconds_per_step,
                 static_cast<unsigned long long>(reference.steps_per_property), std::string(19, 'a').c_str());
     for (std::size_t at = 0; at < std::min(costliest.size(), kShown); ++at) print("", costliest[at]);
-    std::printf("# the costliest whose match is most of what they are charged:\n");
-    std::size_t shown_matching = 0;
-    for (const Found& found : costliest) {
-        if (found.mostly_matching() && shown_matching++ < kShownMatching) print("# ", found);
+    constexpr const char* kWorkNames[] = {"the compile", "the match, with back-references",
+                                          "the match, without back-references"};
+    for (const Found::Work work : kWorks) {
+        std::printf("# the costliest where most of the charge is %s:\n", kWorkNames[static_cast<int>(work)]);
+        std::size_t shown_of_work = 0;
+        for (const Found& found : costliest) {
+            if (found.work() == work && shown_of_work++ < kShownOfEachWork) print("# ", found);
+        }
     }
     std::printf("# %d expressions timed in %.0f s\n", tried,
                 std::chrono::duration<double>(Clock::now() - started).count());
