@@ -1,7 +1,6 @@
 #include "gui/settings/model/ecmascript_pattern.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string>
 
 #include "gui/settings/model/regex_cost.h"
@@ -24,13 +23,21 @@
 //   then stops, with what the turn set in its groups. That changes what a back-reference to a group inside such a
 //   repeat reads, and what a lookahead around such a repeat finds first for its groups. PCRE2 could only be made to
 //   fail such a turn by comparing the rest of the value at each turn, so a reference to a group inside the repeat, or
-//   inside a lookahead that holds it, is refused (and the repeat alone keeps its meaning);
+//   inside a lookahead that holds it, is refused (and the repeat alone keeps its meaning). Two kinds are sure and
+//   taken: a "?" or "{0,1}" over such an atom, whose one turn overwrites nothing and leaves the empty text in its
+//   groups where it matches nothing ("(a?)?\1"), unless a lookahead in it sets a group, or a repeat of more turns
+//   holds it or lies in it around a group; and a reference before its group ("\1(a?)*"), which reads nothing in both
+//   but in a later turn of a repeat that holds them both;
 // - a "\u" escape of half a surrogate pair alone: values are read as characters, and no character is half a pair
 //   (the two halves of a pair stand for their character, as the character written in the expression does);
-// - a count of a repeat above 65,535, and groups nested deeper than 250, which PCRE2 cannot compile; nor can it compile
-//   what is written out beyond its size, such as a group repeated a few thousand times ("(?:.?){1500}"). PCRE2 writes
-//   a group repeated from m to n times out as copies, each one past the m-th nested in the one before, so the
-//   nesting counts those copies too: "(?:a?){1,1500}" is nested 1,500 deep.
+// - a count of a repeat above 65,535, which PCRE2 cannot compile; nor can it compile what is written out beyond its
+//   size, such as a group repeated a few thousand times ("(?:.?){1500}", "(?:,\d+){0,2000}");
+// - groups nested deeper than 250. PCRE2 writes a group repeated from m to n times out as copies, each one past the
+//   m-th nested in the one before, and where the group can match nothing the matcher enters and leaves them all
+//   without moving, at a cost that grows with their square; so the nesting counts those copies too: "(?:a?){1,1500}"
+//   is nested 1,500 deep. A copy of a group that cannot match nothing takes a character of the value, so the value
+//   bounds the copies that the matcher enters, and they are not counted: "(?:,\d+){0,300}" is taken. The limit is
+//   this reading's own; PCRE2 compiles deeper copies.
 //
 // Meanings: characters are Unicode code points; "\d", "\w", "\s" and "\b" are ASCII's, as PCRE2 reads them without
 // Unicode properties; "." is any character but the line terminators LF, CR, U+2028 and U+2029; "^" and "$" are the
@@ -338,8 +345,8 @@ private:
     // (see below), and which turn the single one takes then matters.
     void note_repeated_single_turns() {
         const auto holds_group = [&](const std::pair<std::size_t, std::size_t>& span) {
-            return std::ranges::any_of(group_starts_ | std::views::drop(1),
-                                       [&](std::size_t at) { return span.first <= at && at < span.second; });
+            return std::any_of(group_starts_.begin() + 1, group_starts_.end(),
+                               [&](std::size_t at) { return span.first <= at && at < span.second; });
         };
         for (const SingleTurn& turn : single_turns_) {
             const bool repeated = std::ranges::any_of(repeated_spans_, [&](const auto& span) {
