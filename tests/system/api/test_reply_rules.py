@@ -167,6 +167,24 @@ def test_a_reply_of_nested_copies_ends_within_seconds_and_a_quit_in_it_at_once(a
     assert seconds_to_quit_while_reading(api, client, properties) < 2
 
 
+# Lists counted past the limit of nesting, of a group that cannot match nothing: a copy that the matcher enters takes a
+# character of the value, so that they cost what the value's length does.
+COUNTED_LISTS = [
+    rule(",1,22,333", r"(?:,\d+){0,300}", key="ports"),
+    rule(",".join(str(number) for number in range(300)), r"^\d+(?:,\d+){0,299}$", key="ids"),
+    rule("de-fra-017.vpn.example.net", r"(?:[a-z0-9-]+\.){1,400}[a-z]+", key="host"),
+]
+
+
+def test_a_reply_of_lists_counted_past_the_nesting_is_taken(api, client):
+    api.script("info", reply_of(api, COUNTED_LISTS))
+    client.update()
+    client.next("updated")
+
+    assert client.status()["update_error"] == ""
+    assert "conflicts with default value" not in client.log()
+
+
 # Options of a provider's connections, each checked by a rule: lists of address ranges and resolvers, a host name, a
 # port, and rules of the other kinds.
 OCTET = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"
