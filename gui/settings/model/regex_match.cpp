@@ -226,16 +226,41 @@ void MatchBudget::spend(uint64_t steps) {
     if (++spends_ % kSpendsBetweenClockLooks == 0) look_at_ceiling();
 }
 
+MatchBudget::Checking::Checking(MatchBudget& budget) : budget_(budget) {
+    if (budget_.ceiling_ != kNoCeiling && budget_.checking_++ == 0) {
+        budget_.checking_since_ = std::chrono::steady_clock::now();
+    }
+}
+
+MatchBudget::Checking::~Checking() {
+    if (budget_.ceiling_ != kNoCeiling && --budget_.checking_ == 0) {
+        budget_.checked_ += std::chrono::steady_clock::now() - budget_.checking_since_;
+    }
+}
+
 // The steady clock first, which costs 0.15 us under Wine, and the thread's time, which costs 25 us, no more often
-// than `kBetweenCeilingLooks`: a wait for Wine's server on a busy machine may take milliseconds.
+// than `kBetweenCeilingLooks`: a wait for Wine's server on a busy machine may take milliseconds. The thread's time
+// since the last look counts at the share of the interval that compiles and matches took, so that a reply whose
+// servers take long to read between its rules is not held to the ceiling for them.
 void MatchBudget::look_at_ceiling() {
     if (ceiling_ == kNoCeiling) return;
     const auto now = std::chrono::steady_clock::now();
-    if (started_ && now - last_look_ < kBetweenCeilingLooks) return;
+    if (looked_ && now - last_look_ < kBetweenCeilingLooks) return;
+    const std::chrono::nanoseconds thread = thread_processor_time();
+    if (checking_ > 0) {
+        checked_ += now - checking_since_;
+        checking_since_ = now;
+    }
+    if (looked_) {
+        const auto interval = std::chrono::duration<double>(now - last_look_);
+        const double share = std::min(1.0, std::chrono::duration<double>(checked_) / interval);
+        spent_ += std::chrono::duration_cast<std::chrono::nanoseconds>((thread - thread_at_look_) * share);
+    }
+    looked_ = true;
     last_look_ = now;
-    const std::chrono::nanoseconds spent = thread_processor_time();
-    if (!started_) started_ = spent;
-    if (spent - *started_ > ceiling_) throw MatchCeilingReached();
+    thread_at_look_ = thread;
+    checked_ = {};
+    if (spent_ > ceiling_) throw MatchCeilingReached();
 }
 
 bool matches_whole(std::string_view expression, std::string_view value) {
@@ -245,6 +270,7 @@ bool matches_whole(std::string_view expression, std::string_view value) {
 }
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
+    const MatchBudget::Checking checking(budget);
     return BudgetedExpression(expression, budget).matches_whole(value, budget);
 }
 
@@ -254,8 +280,9 @@ struct BudgetedExpression::Compiled {
     Matcher matcher;
 };
 
-BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget)
-    : compiled_(std::make_unique<Compiled>(expression)) {
+BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget) {
+    const MatchBudget::Checking checking(budget);
+    compiled_ = std::make_unique<Compiled>(expression);
     const Matcher& matcher = compiled_->matcher;
     const uint64_t fixed = !matcher.read() ? 0 : matcher.usable() ? kStepsPerCompile : kStepsPerFailedCompile;
     budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()) + fixed);
@@ -267,6 +294,7 @@ BudgetedExpression::~BudgetedExpression() = default;
 bool BudgetedExpression::matches_whole(std::string_view value, MatchBudget& budget) const {
     const Matcher& matcher = compiled_->matcher;
     if (!matcher.usable()) return false;
+    const MatchBudget::Checking checking(budget);
     MatchBudget::Memory& memory = *budget.memory_;
     WorkCounter counter(matcher.written(), value, budget, memory.taken);
     return matcher.matches(value, memory.match.get(), counter);

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 // Matching work that many matches share, such as the rules of one reply: each match alone is cheap enough, but
 // thousands of them are not. Counted in the matcher's steps (regex_cost.h), and stopped at once when its owner
-// cancels. Behind the count it may have a ceiling of the processor time that its thread spends from its first compile
-// on (thread_time.h), for work that the count does not know: it is looked at after each compile and now and then
-// before an item, at most every `kBetweenCeilingLooks`, and reached throws MatchCeilingReached.
+// cancels. Behind the count it may have a ceiling of the processor time that its thread spends in its compiles and
+// matches (thread_time.h), for work that the count does not know: it is looked at after each compile and now and then
+// before an item, at most every `kBetweenCeilingLooks`, and reached throws MatchCeilingReached. Between two looks the
+// thread's time counts at the share of the interval spent compiling and matching.
 class MatchBudget {
 public:
     static constexpr std::chrono::nanoseconds kNoCeiling = std::chrono::nanoseconds::max();
@@ -35,17 +35,36 @@ public:
 
 private:
     friend class BudgetedExpression;
+    friend bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
 
     // What its matches keep between them.
     struct Memory;
+
+    // While a compile or a match runs: the ceiling counts the thread's time in it alone, not what the owner does
+    // between them (such as reading the rest of a reply).
+    class Checking {
+    public:
+        explicit Checking(MatchBudget& budget);
+        Checking(const Checking&) = delete;
+        Checking& operator=(const Checking&) = delete;
+        ~Checking();
+
+    private:
+        MatchBudget& budget_;
+    };
 
     void look_at_ceiling();
 
     uint64_t steps_left_;
     std::function<bool()> cancelled_;
     std::chrono::nanoseconds ceiling_;
-    std::optional<std::chrono::nanoseconds> started_;  // the thread's processor time at the first match
+    bool looked_ = false;
+    std::chrono::nanoseconds thread_at_look_{};  // the thread's processor time at the last look
     std::chrono::steady_clock::time_point last_look_;
+    std::chrono::nanoseconds spent_{};  // of the thread's time on compiles and matches, until the last look
+    uint32_t checking_ = 0;             // compiles and matches running, one inside another
+    std::chrono::steady_clock::time_point checking_since_;
+    std::chrono::steady_clock::duration checked_{};  // the time within them since the last look
     uint32_t spends_ = 0;
     std::unique_ptr<Memory> memory_;
 };
