@@ -286,6 +286,26 @@ TEST(EcmaScriptPattern, TheNestingCountsTheCopiesOfARepeatedGroupThatCanMatchNot
         {"(?:a?){0,1}", "a", Matches},
         {"a{1,65535}", "aa", Matches},  // a repeat of one item is no copies
     });
+    // Each way a group can match nothing counts its copies: an empty choice, a repeat, an assertion, a reference.
+    expect_answers({
+        {"(?:a|){0,251}", "a", Refused},
+        {"(?:|a){0,251}", "a", Refused},
+        {"(?:a|(?:b|)){0,251}", "a", Refused},
+        {"(?:a*){0,251}", "a", Refused},
+        {"(?:a{0,2}){0,251}", "a", Refused},
+        {"(?:[]?){0,251}", "a", Refused},
+        {"(?:\\b){0,251}", "a", Refused},
+        {"(?:^){0,251}", "a", Refused},
+        {"(?:$){0,251}", "a", Refused},
+        {"(?:(?=a)){0,251}", "a", Refused},
+        {"(?:(?!b)){0,251}", "a", Refused},
+        {"(a)(?:\\1){0,251}", "a", Refused},
+        {"(?:(?:a|){2}){0,251}", "a", Refused},
+        {"(?:a+?){0,300}", "aaa", Matches},
+        {"(?:(?=a)a|b){0,300}", "aba", Matches},
+        {"(?:a(?!b)){0,300}", "aaa", Matches},
+        {"(?:(a)\\1?){0,300}", "aaa", Matches},
+    });
     // A copy of a group that cannot match nothing takes a character of the value at least: lists of any length.
     const std::string list_of_300 = [] {
         std::string list = "1";
