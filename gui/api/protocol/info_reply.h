@@ -12,7 +12,7 @@
 
 // What checking the rules of one reply may cost, in the matcher's steps (regex_cost.h): about two and a half
 // seconds of matching. A provider's reply of 1,000 servers with three connections each, each connection with four
-// rules that check lists of addresses, host names and ports, takes less than a tenth of it (6.6 million); a reply
+// rules that check lists of addresses, host names and ports, takes less than a tenth of it (6.9 million); a reply
 // built to hold the client is stopped within it however its rules are slow.
 inline constexpr uint64_t kReplyRuleCheckSteps = 70'000'000;
 

@@ -50,10 +50,11 @@ inline constexpr uint64_t kFreshBytesPerStep = 16;
 // repeated group is written out as often as it repeats).
 inline constexpr uint64_t kCompiledBytesPerStep = 8;
 
-// Beside that, each compile of an expression that the reader took costs about two microseconds under Wine whatever
-// it compiles to, in PCRE2's memory and context for it, and more where it fails as too large: one of a rule of a
-// few steps ("a?", "(?=$(?:(?=)){3264,})") took 2.4 times the reference a charged step without this.
-inline constexpr uint64_t kStepsPerCompile = 16;
+// Beside that, each property pays for its compile and match whatever the rule, in PCRE2's memory, context and first
+// checks: under Wine about 1.5 us for "" on "", and up to 3.4 us for rules of a few dozen steps ("(?:)*\w+\u4e01{1,}|"
+// on ""), which took up to twice the reference a charged step when this was 16 and the machine was busy. A provider's
+// reply of checked options stays under a tenth of the budget.
+inline constexpr uint64_t kStepsPerCompile = 40;
 
 // A compile that PCRE2 gives up as too large took up to 7 us under Wine for an expression of 57 bytes, whatever it
 // wrote: it is charged as much more. No rule that a reply can use fails so.
