@@ -102,6 +102,8 @@ std::vector<Shape> shapes() {
         {"host", "([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]{2,63}", "de-fra-017.vpn.example.net"},
         {"port", "[1-9][0-9]{0,4}", "1194"},
         {"options", "on|off|auto", "on"},
+        {"one character", "a", "a"},
+        {"nothing", "", ""},
     };
     list.insert(list.end(), others.begin(), others.end());
     return list;
