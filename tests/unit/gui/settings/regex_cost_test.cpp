@@ -114,7 +114,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         uint64_t least;
         uint64_t most;
     } cases[] = {
-        {"udp|tcp", "tcp", 5, 90},  // most of it the compile's fixed cost
+        {"udp|tcp", "tcp", 5, 90},                             // most of it the compile's fixed cost
         {kRange + "(," + kRange + ")*", kBypass, 500, 2'500},  // compiling it is half
         {"(a?){19}a{19}", std::string(19, 'a'), 2'000'000, 2'400'000},
         // Each character checked, and read thrice.
