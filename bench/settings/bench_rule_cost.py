@@ -20,7 +20,8 @@ def bench_rule_shapes_cost_what_they_are_charged(wine):
 
 def bench_the_costliest_rules_that_a_search_finds_cost_what_they_are_charged(wine):
     """Expressions written from the grammar, each with values that fail late, and the costliest changed again and
-    again: the ten that take longest a charged step, beside the reference of the same run."""
+    again: the ten that take longest a charged step of a property, its compile and its match together, beside the
+    reference of the same run, then the costliest of each kind of work."""
     lines = wine.run(built("rule_cost_search.exe"), check=True, timeout=600).stdout.splitlines()
     found = [line.split(" ", 3) for line in lines if not line.startswith("#")]
     reference = next(float(nanoseconds) for nanoseconds, _, kind, _ in found if kind == REFERENCE)
@@ -28,7 +29,7 @@ def bench_the_costliest_rules_that_a_search_finds_cost_what_they_are_charged(win
     for nanoseconds, steps, kind, shape in found:
         if kind != REFERENCE:
             print(f"{float(nanoseconds):8.1f} ns a step {float(nanoseconds) / reference:6.2f} times, "
-                  f"{int(steps):>10,} steps a match: {shape}")
-    print(*(line for line in lines if line.startswith("#")))
+                  f"{int(steps):>10,} steps a property: {shape}")
+    print("\n".join(line for line in lines if line.startswith("#")))
     costliest = max(float(nanoseconds) for nanoseconds, _, kind, _ in found if kind != REFERENCE)
     assert costliest <= 2 * reference, f"the costliest found takes {costliest / reference:.1f} times the reference"

@@ -14,6 +14,8 @@ struct Shape {
     std::string name;
     std::string expression;
     std::string value;
+    // As a reply's budget has one, far beyond what the shape takes, so that looking at it is timed too.
+    std::chrono::nanoseconds ceiling = std::chrono::hours(1);
 };
 
 std::string utf8(char32_t character) {
@@ -54,7 +56,9 @@ const std::string kRange = kAddress + "/(3[0-2]|[12]?[0-9])";
 std::vector<Shape> shapes() {
     const std::string wide = repeated(utf8(0x4E00), 100'000);  // 300 KB, not among the members below
     const std::string plain = std::string(300'000, 'a');
-    std::vector<Shape> list = {{"reference", "(a?){19}a{19}", std::string(19, 'a')}};
+    std::vector<Shape> list = {
+        {"reference", "(a?){19}a{19}", std::string(19, 'a')},
+        {"reference, without a ceiling", "(a?){19}a{19}", std::string(19, 'a'), MatchBudget::kNoCeiling}};
     for (const int count : {1, 4, 16, 64, 124}) {
         const std::string number = std::to_string(count);
         list.push_back({"class of " + number + " non-ASCII", "[^" + members(0x4E01, count) + "]*", wide});
@@ -75,6 +79,13 @@ std::vector<Shape> shapes() {
         {"any character, failing", ".*b", wide},
         {"back-reference", "(a*)\\1", std::string(3'000, 'a') + "b"},
         {"back-references, repeated", "(a{1,9})\\1*", std::string(90'000, 'a')},
+        {"back-reference, counted", "(a)\\1{65535}", std::string(65'536, 'a')},
+        {"back-reference, counted, in a choice", "(a)(?:\\1{65535}|b)", std::string(65'536, 'a')},
+        {"back-reference, repeated", "(a)\\1*", std::string(300'000, 'a')},
+        {"back-reference, counted, in a repeat", "(?:(a)\\1{65535}|a)*", std::string(8'192, 'a')},
+        {"back-reference of nothing, counted", "()\\1{65535}", ""},
+        {"copies of nothing", "a?(|){0,240}", "a"},
+        {"copies of a group that may match nothing", "(?:a?){1,240}", "a"},
         {"lookahead", "(?:(?=a*$)a)*", std::string(3'000, 'a')},
         {"lookahead of a class", "(?:(?=[^" + members(0x4E01, 124) + "]*$).)*", repeated(utf8(0x4E00), 1'000)},
         {"negative lookahead", "(?:(?!b)a)*", plain},
@@ -91,6 +102,8 @@ std::vector<Shape> shapes() {
         {"host", "([a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\.)+[a-z]{2,63}", "de-fra-017.vpn.example.net"},
         {"port", "[1-9][0-9]{0,4}", "1194"},
         {"options", "on|off|auto", "on"},
+        {"one character", "a", "a"},
+        {"nothing", "", ""},
     };
     list.insert(list.end(), others.begin(), others.end());
     return list;
@@ -108,7 +121,7 @@ Cost cost_of(const Shape& shape) {
     constexpr uint64_t kPlenty = 1'000'000'000'000;
     Cost cost{.nanoseconds_per_step = 1e18, .steps_per_match = 0};
     for (int round = 0; round < 5; ++round) {
-        MatchBudget budget(kPlenty);
+        MatchBudget budget(kPlenty, {}, shape.ceiling);
         uint64_t matches = 0;
         const auto start = Clock::now();
         Clock::duration spent{};

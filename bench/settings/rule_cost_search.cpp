@@ -1,7 +1,8 @@
-// Searches for the regex rules whose matching takes longest for each step that it is charged: it writes expressions
-// from the grammar that rules are read by, with values that each fails late, then changes the costliest that it found,
-// and prints the costliest ten beside the shape that the charges are reckoned by. The same on every run but for the
-// clock, which ranks what it finds.
+// Searches for the regex rules that take longest for each step that they are charged: it writes expressions from the
+// grammar that rules are read by, with values that each fails late, then changes the costliest that it found, and
+// prints the costliest ten beside the shape that the charges are reckoned by. What is timed is what a reply pays for
+// each of its properties: the rule's compile and the match of its value. The same on every run but for the clock,
+// which ranks what it finds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/settings/model/ecmascript_pattern.h"
 #include "gui/settings/model/regex_match.h"
 
 namespace {
@@ -24,15 +26,18 @@ constexpr uint64_t kSeed = 0x5EA7C4;
 constexpr std::size_t kLongestExpression = 64;  // bytes
 constexpr std::size_t kLongestValue = 70'000;   // characters that a value is written out to, at most
 constexpr uint64_t kLongestCount = 65'535;      // of a repeat
-constexpr uint64_t kLeastSteps = 1'000;         // of a match worth timing: below, the compile's charge is most
+constexpr uint64_t kLeastSteps = 16;            // of a property worth timing: below, the clock's own cost is most
 constexpr uint64_t kStepsToTime = 150'000;      // each time a value is tried
 constexpr auto kTimeToTry = std::chrono::milliseconds(2);
 constexpr auto kLongestTry = std::chrono::milliseconds(10);
-constexpr int kWritten = 1'500;   // expressions written at first
-constexpr int kGenerations = 25;  // of changes to the costliest
+constexpr int kWritten = 1'500;         // expressions written at first
+constexpr double kReferredShare = 0.3;  // of them with a repeated reference after a group, where they hold one
+constexpr int kGenerations = 25;        // of changes to the costliest
 constexpr std::size_t kParents = 16;
-constexpr int kChildren = 4;  // of each parent, each generation
+constexpr int kChildren = 4;      // of each parent, each generation
+constexpr int kRoundsToRank = 3;  // timings of the costliest value of each expression, of which the best ranks it
 constexpr std::size_t kShown = 10;
+constexpr std::size_t kShownOfEachWork = 3;  // beside them, the costliest of each kind of work
 
 // One item of an expression with its repeat, or a sequence of alternatives.
 struct Node {
@@ -223,6 +228,19 @@ void collect(std::vector<std::vector<Node>>& alternatives, std::vector<Node*>& n
     }
 }
 
+// A back-reference to a group that is not written is refused by the reader; one is made to refer to a group that is,
+// or else to be a character.
+void refer_to_written_groups(const std::vector<Node*>& nodes, int groups) {
+    for (Node* node : nodes) {
+        if (node->kind != Node::Kind::Reference) continue;
+        if (groups == 0) {
+            node->kind = Node::Kind::Character, node->text = "a";
+        } else {
+            node->text = std::to_string((std::stoi(node->text) - 1) % groups + 1);
+        }
+    }
+}
+
 // A value that the expression may match, with the choices that `random` makes; what a back-reference reads is what
 // its group took last.
 class Sampler {
@@ -290,56 +308,70 @@ struct Found {
     std::string expression;
     std::string value;
     double nanoseconds_per_step = 0;
-    uint64_t steps_per_match = 0;
+    uint64_t steps_per_property = 0;
+    uint64_t compile_steps = 0;  // of those
     std::vector<std::vector<Node>> tree;
+
+    // What is most of its charge: the compile, or the match, with back-references or without.
+    enum class Work { Compiling, MatchingReferences, Matching };
+    Work work() const {
+        if (2 * compile_steps >= steps_per_property) return Work::Compiling;
+        const bool references = std::ranges::adjacent_find(expression, [](char a, char b) {
+                                    return a == '\\' && b >= '1' && b <= '9';
+                                }) != expression.end();
+        return references ? Work::MatchingReferences : Work::Matching;
+    }
 };
 
 struct Timing {
     double nanoseconds_per_step;
-    uint64_t steps_per_match;
+    uint64_t steps_per_property;  // charged for the compile and the match of one
 };
 
-// Matches of the value, compiled once, until `steps` are charged or `least` has passed, whichever comes first; the
-// compile is not among what is timed.
-// With `most`, a match is cut short past that time, as the clock is looked at now and then.
-Timing time_matches(const BudgetedExpression& expression, const std::string& value, uint64_t steps,
-                    Clock::duration least, std::optional<Clock::duration> most = std::nullopt) {
+// Properties of the expression and the value, each compiled and matched as a reply's are, paid from one budget as a
+// reply's are, until `steps` are charged or `least` has passed, whichever comes first. With `most`, a match is cut
+// short past that time, as the clock is looked at now and then.
+Timing time_properties(const std::string& expression, const std::string& value, uint64_t steps, Clock::duration least,
+                       std::optional<Clock::duration> most = std::nullopt) {
     const auto start = Clock::now();
     uint32_t looks = 0;
     MatchBudget budget(steps, [&] { return most && (++looks & 1023) == 0 && Clock::now() - start > *most; });
-    uint64_t matches = 0;
+    uint64_t properties = 0;
     uint64_t first = 0;
     Clock::duration spent{};
     try {
         do {
-            expression.matches_whole(value, budget);
-            if (++matches == 1) first = steps - budget.steps_left();
+            const BudgetedExpression compiled(expression, budget);
+            compiled.matches_whole(value, budget);
+            if (++properties == 1) first = steps - budget.steps_left();
             spent = Clock::now() - start;
         } while (spent < least);
     } catch (const std::runtime_error&) {  // spent, or cut short
         spent = Clock::now() - start;
-        if (matches == 0) first = steps - budget.steps_left();
+        if (properties == 0) first = steps - budget.steps_left();
     }
     const uint64_t charged = steps - budget.steps_left();
     return {
         .nanoseconds_per_step =
             charged == 0 ? 0 : std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(charged),
-        .steps_per_match = first};
+        .steps_per_property = first};
 }
 
 // The best of several timings, the one that other programs disturbed least.
-Timing best_of(int rounds, const BudgetedExpression& expression, const std::string& value, uint64_t steps,
-               Clock::duration least) {
-    Timing best{.nanoseconds_per_step = 1e18, .steps_per_match = 0};
+Timing best_of(int rounds, const std::string& expression, const std::string& value, uint64_t steps,
+               Clock::duration least, std::optional<Clock::duration> most = std::nullopt) {
+    Timing best{.nanoseconds_per_step = 1e18, .steps_per_property = 0};
     for (int round = 0; round < rounds; ++round) {
-        const Timing timing = time_matches(expression, value, steps, least);
+        const Timing timing = time_properties(expression, value, steps, least, most);
         if (timing.nanoseconds_per_step < best.nanoseconds_per_step) best = timing;
     }
     return best;
 }
 
 // The values that fail late: each written as the expression may match it, as it is, with a character more that
-// little takes, or with its last character other or gone.
+// little takes, or with its last character other or gone; and each written again and again to a long value, as it is
+// and with a character more, where a repeat around the expression's items, or of a back-reference, turns as often as
+// the value lets it.
 std::vector<std::string> values_for(std::vector<std::vector<Node>>& tree, Random& random) {
     std::vector<std::string> values;
     for (int sample = 0; sample < 3; ++sample) {
@@ -354,50 +386,116 @@ std::vector<std::string> values_for(std::vector<std::vector<Node>>& tree, Random
             values.push_back(value.substr(0, last));
             values.push_back(value.substr(0, last) + "i");
         }
+        if (!value.empty() && value.size() < kLongestValue / 2) {
+            const std::size_t length = chance(random, 0.5) ? kLongestValue
+                                                           : std::uniform_int_distribution<std::size_t>(
+                                                                 2 * value.size(), kLongestValue)(random);
+            std::string written_again;
+            while (written_again.size() + value.size() <= length) written_again += value;
+            values.push_back(written_again);
+            values.push_back(written_again + "i");
+        }
     }
     std::ranges::sort(values);
     values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }
 
-// The expression with its costliest value a charged step; none when the reader refuses it or no value makes a match
-// worth timing.
+// The expression with its costliest value a charged step; none when the reader refuses it or no value makes a
+// property worth timing. Each value is timed once, and the costliest again, so that a timing that another program
+// slowed does not rank the expression.
 std::optional<Found> try_expression(std::vector<std::vector<Node>> tree, Random& random) {
     std::vector<Node*> nodes;
     int groups = 0;
     collect(tree, nodes, groups);
-    Found found{.expression = written(tree), .value = {}, .nanoseconds_per_step = 0, .steps_per_match = 0, .tree = {}};
-    if (found.expression.size() > kLongestExpression) return std::nullopt;
+    refer_to_written_groups(nodes, groups);
+    Found found{.expression = written(tree)};
+    if (found.expression.size() > kLongestExpression || !pcre_pattern_of(found.expression)) return std::nullopt;
     MatchBudget compiling(UINT64_MAX);
-    const BudgetedExpression expression(found.expression, compiling);
+    const BudgetedExpression compiled(found.expression, compiling);
+    found.compile_steps = UINT64_MAX - compiling.steps_left();
     for (const std::string& value : values_for(tree, random)) {
-        const Timing timing = time_matches(expression, value, kStepsToTime, kTimeToTry, kLongestTry);
-        if (timing.steps_per_match < kLeastSteps) continue;
+        const Timing timing = time_properties(found.expression, value, kStepsToTime, kTimeToTry, kLongestTry);
+        if (timing.steps_per_property < kLeastSteps) continue;
         if (timing.nanoseconds_per_step > found.nanoseconds_per_step) {
             found.value = value;
             found.nanoseconds_per_step = timing.nanoseconds_per_step;
-            found.steps_per_match = timing.steps_per_match;
+            found.steps_per_property = timing.steps_per_property;
         }
     }
     if (found.nanoseconds_per_step == 0) return std::nullopt;
+    const Timing again = best_of(kRoundsToRank, found.expression, found.value, kStepsToTime, kTimeToTry, kLongestTry);
+    found.nanoseconds_per_step = std::min(found.nanoseconds_per_step, again.nanoseconds_per_step);
     found.tree = std::move(tree);
     return found;
 }
 
-// One change to one node: its repeat, the node itself, a group around it, a copy of it beside it, or its removal.
+// The written count of a repeat.
+void write_repeat(Node& node) {
+    const std::string least = std::to_string(node.least);
+    if (node.most == kUnbounded) {
+        node.repeat_text = '{' + least + ",}";
+    } else if (node.most == node.least) {
+        node.repeat_text = '{' + least + '}';
+    } else {
+        node.repeat_text = '{' + least + ',' + std::to_string(node.most) + '}';
+    }
+}
+
+// Where a capturing group lies: the items that hold it, and its place among them.
+void find_groups(std::vector<std::vector<Node>>& alternatives,
+                 std::vector<std::pair<std::vector<Node>*, std::size_t>>& places) {
+    for (auto& items : alternatives) {
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            if (items[at].kind == Node::Kind::Group && items[at].capturing) places.emplace_back(&items, at);
+            find_groups(items[at].alternatives, places);
+        }
+    }
+}
+
+// A back-reference to a capturing group, numbered as written, just after it, repeated as often as a value may let it:
+// each turn compares what the group took again.
+void refer_after_a_group(std::vector<std::vector<Node>>& tree, Random& random) {
+    std::vector<std::pair<std::vector<Node>*, std::size_t>> places;
+    find_groups(tree, places);
+    if (places.empty()) return;
+    const auto [items, at] = pick(random, places);  // numbered as written, by `collect`
+    Node reference{.kind = Node::Kind::Reference, .text = std::to_string((*items)[at].number)};
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+        case 0: reference.least = 0, reference.most = kUnbounded, reference.repeat_text = "*"; break;
+        case 1: reference.least = 1, reference.most = kUnbounded, reference.repeat_text = "+"; break;
+        default: {
+            const auto turns =
+                static_cast<uint64_t>(std::pow(2.0, std::uniform_real_distribution<double>(4, 16)(random)));
+            reference.least = reference.most = std::min(kLongestCount, turns);
+            if (chance(random, 0.3)) reference.most = kUnbounded;
+            write_repeat(reference);
+        }
+    }
+    items->insert(items->begin() + static_cast<std::ptrdiff_t>(at) + 1, reference);
+}
+
+// One change to one node: its repeat or its count, the node itself, a group around it, an item or an alternative
+// more in it, or the removal of an item; or a repeated back-reference after a group.
 std::vector<std::vector<Node>> changed(std::vector<std::vector<Node>> tree, Random& random) {
     std::vector<Node*> nodes;
     int groups = 0;
     collect(tree, nodes, groups);
     if (nodes.empty()) return tree;
     Node& node = *pick(random, nodes);
-    switch (std::uniform_int_distribution<int>(0, 6)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 7)(random)) {
         case 0:
         case 1:
             if (node.kind != Node::Kind::Assertion && node.kind != Node::Kind::Lookahead) {
                 if (chance(random, 0.5) && node.most != kUnbounded && node.most > node.least) {
                     node.most = std::min<uint64_t>(kLongestCount, node.most * 2 + 1);  // more copies
-                    node.repeat_text = '{' + std::to_string(node.least) + ',' + std::to_string(node.most) + '}';
+                    write_repeat(node);
+                } else if (chance(random, 0.5) && !node.repeat_text.empty() && node.repeat_text != "?") {
+                    // more turns: a least count doubled, or one for a repeat that had none
+                    node.least = std::min<uint64_t>(kLongestCount, node.least * 2 + 1);
+                    if (node.most != kUnbounded)
+                        node.most = std::max(node.least, std::min(kLongestCount, node.most * 2 + 1));
+                    write_repeat(node);
                 } else {
                     set_repeat(node, random);
                 }
@@ -421,6 +519,7 @@ std::vector<std::vector<Node>> changed(std::vector<std::vector<Node>> tree, Rand
         case 5:
             if (!node.alternatives.empty()) node.alternatives.push_back(sequence(random, 3));
             break;
+        case 6: refer_after_a_group(tree, random); break;
         default:
             if (!node.alternatives.empty() && !node.alternatives.front().empty()) {
                 node.alternatives.front().pop_back();
@@ -460,6 +559,31 @@ void keep(std::vector<Found>& pool, Found found) {
                       [](const Found& a, const Found& b) { return a.nanoseconds_per_step > b.nanoseconds_per_step; });
 }
 
+constexpr Found::Work kWorks[] = {Found::Work::Compiling, Found::Work::MatchingReferences, Found::Work::Matching};
+
+// The costliest of the pool of each kind of work alike, so that one kind that costs more than another does not crowd
+// the other out: the first of them change into what the search has not tried.
+std::vector<Found> parents_of(const std::vector<Found>& pool) {
+    std::vector<Found> parents;
+    for (const Found::Work work : kWorks) {
+        std::size_t taken = 0;
+        for (const Found& found : pool) {
+            if (found.work() == work && taken++ < kParents / std::size(kWorks)) parents.push_back(found);
+        }
+    }
+    for (const Found& found : pool) {
+        if (parents.size() >= kParents) break;
+        if (std::ranges::find(parents, found.expression, &Found::expression) == parents.end()) parents.push_back(found);
+    }
+    return parents;
+}
+
+void print(const char* prefix, const Found& found) {
+    std::printf("%s%.3f %llu found %s %s\n", prefix, found.nanoseconds_per_step,
+                static_cast<unsigned long long>(found.steps_per_property), shown(found.expression).c_str(),
+                shown_value(found.value).c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -471,11 +595,16 @@ int main() {
         std::vector<std::vector<Node>> tree;
         const int alternatives = std::uniform_int_distribution<int>(1, 2)(random);
         for (int alternative = 0; alternative < alternatives; ++alternative) tree.push_back(sequence(random, 0));
+        if (chance(random, kReferredShare)) {
+            std::vector<Node*> nodes;
+            int groups = 0;
+            collect(tree, nodes, groups);
+            refer_after_a_group(tree, random);
+        }
         if (auto found = try_expression(std::move(tree), random)) keep(pool, std::move(*found)), ++tried;
     }
     for (int generation = 0; generation < kGenerations; ++generation) {
-        const std::vector<Found> parents(pool.begin(), pool.begin() + std::min(pool.size(), kParents));
-        for (const Found& parent : parents) {
+        for (const Found& parent : parents_of(pool)) {
             for (int child = 0; child < kChildren; ++child) {
                 if (auto found = try_expression(changed(parent.tree, random), random)) {
                     keep(pool, std::move(*found)), ++tried;
@@ -486,27 +615,39 @@ int main() {
     // The first of the pool, timed again at length, and the reference beside them.
     // Rounds of about 40 ms each, by what the search saw.
     const auto timed = [](const std::string& expression, const std::string& value, double nanoseconds_per_step) {
-        MatchBudget compiling(UINT64_MAX);
-        const BudgetedExpression compiled(expression, compiling);
         const auto steps = static_cast<uint64_t>(std::clamp(40e6 / nanoseconds_per_step, 10'000.0, 3'000'000.0));
-        return best_of(5, compiled, value, steps, std::chrono::milliseconds(20));
+        return best_of(5, expression, value, steps, std::chrono::milliseconds(20));
     };
     std::vector<Found> costliest(pool.begin(), pool.begin() + std::min(pool.size(), 3 * kShown));
+    for (const Found::Work work : kWorks) {  // and the first of each kind of work
+        std::size_t taken = 0;
+        for (const Found& found : pool) {
+            if (found.work() != work || taken >= kShownOfEachWork) continue;
+            ++taken;
+            if (std::ranges::find(costliest, found.expression, &Found::expression) == costliest.end()) {
+                costliest.push_back(found);
+            }
+        }
+    }
     for (Found& found : costliest) {
         const Timing timing = timed(found.expression, found.value, found.nanoseconds_per_step);
         found.nanoseconds_per_step = timing.nanoseconds_per_step;
-        found.steps_per_match = timing.steps_per_match;
+        found.steps_per_property = timing.steps_per_property;
     }
     std::ranges::sort(costliest,
                       [](const Found& a, const Found& b) { return a.nanoseconds_per_step > b.nanoseconds_per_step; });
     const Timing reference = timed("(a?){19}a{19}", std::string(19, 'a'), 1);  // whole matches
     std::printf("%.3f %llu reference (a?){19}a{19} \"%s\"\n", reference.nanoseconds_per_step,
-                static_cast<unsigned long long>(reference.steps_per_match), std::string(19, 'a').c_str());
-    for (std::size_t at = 0; at < std::min(costliest.size(), kShown); ++at) {
-        const Found& found = costliest[at];
-        std::printf("%.3f %llu found %s %s\n", found.nanoseconds_per_step,
-                    static_cast<unsigned long long>(found.steps_per_match), shown(found.expression).c_str(),
-                    shown_value(found.value).c_str());
+                static_cast<unsigned long long>(reference.steps_per_property), std::string(19, 'a').c_str());
+    for (std::size_t at = 0; at < std::min(costliest.size(), kShown); ++at) print("", costliest[at]);
+    constexpr const char* kWorkNames[] = {"the compile", "the match, with back-references",
+                                          "the match, without back-references"};
+    for (const Found::Work work : kWorks) {
+        std::printf("# the costliest where most of the charge is %s:\n", kWorkNames[static_cast<int>(work)]);
+        std::size_t shown_of_work = 0;
+        for (const Found& found : costliest) {
+            if (found.work() == work && shown_of_work++ < kShownOfEachWork) print("# ", found);
+        }
     }
     std::printf("# %d expressions timed in %.0f s\n", tried,
                 std::chrono::duration<double>(Clock::now() - started).count());

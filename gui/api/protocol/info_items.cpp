@@ -87,8 +87,10 @@ void parse_key_and_value(const json& object, Property& property) {
 bool attach_rule(Property& property, Rule rule, MatchBudget& budget) {
     try {
         return property.set_rule(std::move(rule), budget);
+    } catch (const MatchCeilingReached&) {
+        throw RuleChecksTooCostly(property.key(), true);
     } catch (const MatchBudgetSpent&) {
-        throw RuleChecksTooCostly(property.key());
+        throw RuleChecksTooCostly(property.key(), false);
     }
 }
 

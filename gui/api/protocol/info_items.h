@@ -17,9 +17,12 @@
 std::shared_ptr<Property> parse_property(const nlohmann::json& object, MatchBudget& budget);
 
 struct RuleChecksTooCostly : std::runtime_error {
-    explicit RuleChecksTooCostly(std::string key)
-        : std::runtime_error("The rules of the reply take too much matching work"), property_key(std::move(key)) {}
+    RuleChecksTooCostly(std::string key, bool ceiling)
+        : std::runtime_error("The rules of the reply take too much matching work"),
+          property_key(std::move(key)),
+          at_ceiling(ceiling) {}
     std::string property_key;  // of the property whose rule found the budget spent
+    bool at_ceiling;           // the budget's ceiling of processor time, rather than its count
 };
 
 // Whether any line that the property puts into a configuration file is the directive for TUN mode. That is the

@@ -162,8 +162,9 @@ std::optional<InfoReply> read_info_reply(std::string_view body, const std::weak_
 
 std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak_ptr<ServerOwner>& owner,
                                           const ApiLog& log, const std::function<bool()>& cancelled) {
-    MatchBudget rule_checks(kReplyRuleCheckSteps,
-                            [&cancelled] { return application_quitting || (cancelled && cancelled()); });
+    MatchBudget rule_checks(
+        kReplyRuleCheckSteps, [&cancelled] { return application_quitting || (cancelled && cancelled()); },
+        kReplyRuleCheckCeiling);
     return parse_info_reply(body, owner, log, rule_checks);
 }
 
@@ -172,8 +173,15 @@ std::optional<InfoReply> parse_info_reply(std::string_view body, const std::weak
     try {
         return read_info_reply(body, owner, log, rule_checks);
     } catch (const RuleChecksTooCostly& spent) {
-        log.failure("Checking the rules of the reply takes too long; it stopped at property '%s' [INFO]",
-                    spent.property_key.c_str());
+        if (spent.at_ceiling) {
+            log.failure(
+                "Checking the rules of the reply took more than %lld s of processor time; it stopped at "
+                "property '%s' [INFO]",
+                static_cast<long long>(kReplyRuleCheckCeiling.count()), spent.property_key.c_str());
+        } else {
+            log.failure("Checking the rules of the reply takes too long; it stopped at property '%s' [INFO]",
+                        spent.property_key.c_str());
+        }
         return InfoReply{.error = too_costly_rules_error()};
     } catch (const MatchingCancelled&) {
         return std::nullopt;

@@ -12,9 +12,15 @@
 
 // What checking the rules of one reply may cost, in the matcher's steps (regex_cost.h): about two and a half
 // seconds of matching. A provider's reply of 1,000 servers with three connections each, each connection with four
-// rules that check lists of addresses, host names and ports, takes less than a tenth of it (6.4 million); a reply
+// rules that check lists of addresses, host names and ports, takes less than a tenth of it (6.9 million); a reply
 // built to hold the client is stopped within it however its rules are slow.
 inline constexpr uint64_t kReplyRuleCheckSteps = 70'000'000;
+
+// Behind the count, the processor time that the reading's thread may spend from the first of the reply's rules on:
+// the whole budget takes 2.2 to 2.5 s at the pace of the shape that the steps are reckoned by, so a computer three
+// times slower still spends it within the ceiling, and a kind of work that the count does not know holds the reading
+// no longer than the ceiling and one compile. Reached, the reply is refused as a spent budget refuses it.
+inline constexpr std::chrono::seconds kReplyRuleCheckCeiling{8};
 
 // Gives nothing when the program began to quit meanwhile, or once `cancelled` says so: that is asked between
 // servers and often while a rule is checked, so the reading ends soon after. A reply whose rules take more work to

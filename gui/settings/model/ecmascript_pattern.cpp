@@ -23,13 +23,21 @@
 //   then stops, with what the turn set in its groups. That changes what a back-reference to a group inside such a
 //   repeat reads, and what a lookahead around such a repeat finds first for its groups. PCRE2 could only be made to
 //   fail such a turn by comparing the rest of the value at each turn, so a reference to a group inside the repeat, or
-//   inside a lookahead that holds it, is refused (and the repeat alone keeps its meaning);
+//   inside a lookahead that holds it, is refused (and the repeat alone keeps its meaning). Two kinds are sure and
+//   taken: a "?" or "{0,1}" over such an atom, whose one turn overwrites nothing and leaves the empty text in its
+//   groups where it matches nothing ("(a?)?\1"), unless a lookahead in it sets a group, or a repeat of more turns
+//   holds it or lies in it around a group; and a reference before its group ("\1(a?)*"), which reads nothing in both
+//   but in a later turn of a repeat that holds them both;
 // - a "\u" escape of half a surrogate pair alone: values are read as characters, and no character is half a pair
 //   (the two halves of a pair stand for their character, as the character written in the expression does);
-// - a count of a repeat above 65,535, and groups nested deeper than 250, which PCRE2 cannot compile; nor can it compile
-//   what is written out beyond its size, such as a group repeated a few thousand times ("(?:.?){1500}"). PCRE2 writes
-//   a group repeated from m to n times out as copies, each one past the m-th nested in the one before, so the
-//   nesting counts those copies too: "(?:a?){1,1500}" is nested 1,500 deep.
+// - a count of a repeat above 65,535, which PCRE2 cannot compile; nor can it compile what is written out beyond its
+//   size, such as a group repeated a few thousand times ("(?:.?){1500}", "(?:,\d+){0,2000}");
+// - groups nested deeper than 250. PCRE2 writes a group repeated from m to n times out as copies, each one past the
+//   m-th nested in the one before, and where the group can match nothing the matcher enters and leaves them all
+//   without moving, at a cost that grows with their square; so the nesting counts those copies too: "(?:a?){1,1500}"
+//   is nested 1,500 deep. A copy of a group that cannot match nothing takes a character of the value, so the value
+//   bounds the copies that the matcher enters, and they are not counted: "(?:,\d+){0,300}" is taken. The limit is
+//   this reading's own; PCRE2 compiles deeper copies.
 //
 // Meanings: characters are Unicode code points; "\d", "\w", "\s" and "\b" are ASCII's, as PCRE2 reads them without
 // Unicode properties; "." is any character but the line terminators LF, CR, U+2028 and U+2029; "^" and "$" are the
@@ -148,10 +156,24 @@ struct ClassAtom {
     char32_t escape = 0;
 };
 
+// A back-reference to a group, where it is written.
+struct Reference {
+    uint64_t group;
+    std::size_t at;
+};
+
+// A repeat of at most one turn over an atom that can match nothing, where the atom is written, and its groups:
+// after the last group before it, and the last.
+struct SingleTurn {
+    std::pair<std::size_t, std::size_t> span;
+    std::pair<uint64_t, uint64_t> groups;
+};
+
 // The turns that a repeat allows.
 struct Turns {
     uint64_t least;
-    bool varies;  // it may take more than the least
+    bool varies;       // it may take more than the least
+    bool at_most_one;  // "?" or "{0,1}"
 };
 
 class Translation {
@@ -223,15 +245,24 @@ private:
             const uint64_t emptiable_before = emptiable_repeats_;
             if (!group_rest()) return false;
             if (positive && emptiable_repeats_ > emptiable_before) unsure_groups_.emplace_back(groups_before, groups_);
+            if (positive) lookahead_groups_ += groups_ - groups_before;
             nullable_ = true;
             return !repeat_follows();
         }
         const std::size_t start = out_.size();
+        const std::size_t source_start = at_;
         const uint64_t groups_before = groups_;
+        const uint64_t lookahead_groups_before = lookahead_groups_;
         if (!atom()) return false;
         const std::size_t atom_end = out_.size();
+        const std::size_t source_end = at_;
+        const bool atom_nullable = nullable_;
         if (!repeat()) return false;
-        if (turns_) note_turns(groups_before);
+        if (turns_) {
+            note_turns({source_start, source_end}, groups_before, lookahead_groups_ > lookahead_groups_before);
+            const bool more_than_one = turns_->varies ? !turns_->at_most_one : turns_->least > 1;
+            if (more_than_one) repeated_spans_.emplace_back(source_start, source_end);
+        }
         if (!class_costs_.empty() && class_costs_.back().first == start) {
             if (class_costs_.back().second > 1) write_in_runs(start, atom_end);
             class_ends_.emplace_back(out_.size(), class_costs_.back().second);  // the class and its repeat
@@ -239,7 +270,7 @@ private:
             wide_repeats_.push_back(start);  // a character of more than a byte, repeated
             class_ends_.emplace_back(out_.size(), kWideCharacterReadingCost);
         }
-        return count_copies(start, atom_end);
+        return count_copies(start, atom_end, atom_nullable);
     }
 
     // PCRE2 reads a repeat of a class in one item, where nothing can stop it, and one without bound reads as far as
@@ -293,16 +324,43 @@ private:
     }
 
     // A repeat whose atom can match nothing and that may take more turns than its least makes what the atom's groups
-    // hold unsure (see above). A repeat that may take no turn can match nothing itself.
-    void note_turns(uint64_t groups_before) {
+    // hold unsure (see above), but for one of at most a turn over an atom that sets no group in a lookahead, outside
+    // any repeat of more turns: that turn overwrites no earlier one, and where it matches nothing its groups hold the
+    // empty text, as an unset group reads. A lookahead around it still finds another match first. A repeat that may
+    // take no turn can match nothing itself.
+    void note_turns(std::pair<std::size_t, std::size_t> span, uint64_t groups_before, bool sets_groups_in_lookahead) {
         if (nullable_ && turns_->varies) {
             ++emptiable_repeats_;
-            unsure_groups_.emplace_back(groups_before, groups_);
+            if (!turns_->at_most_one || sets_groups_in_lookahead) {
+                unsure_groups_.emplace_back(groups_before, groups_);
+            } else {
+                single_turns_.push_back({.span = span, .groups = {groups_before, groups_}});
+            }
         }
         if (turns_->least == 0) nullable_ = true;
     }
 
-    bool refers_to_unsure_group() const {
+    // The groups of a single turn over an atom that can match nothing are unsure after all where a repeat of more
+    // turns holds it, or where it holds such a repeat of a group: the turns of either keep what an earlier one took
+    // (see below), and which turn the single one takes then matters.
+    void note_repeated_single_turns() {
+        const auto holds_group = [&](const std::pair<std::size_t, std::size_t>& span) {
+            return std::any_of(group_starts_.begin() + 1, group_starts_.end(),
+                               [&](std::size_t at) { return span.first <= at && at < span.second; });
+        };
+        for (const SingleTurn& turn : single_turns_) {
+            const bool repeated = std::ranges::any_of(repeated_spans_, [&](const auto& span) {
+                return span.first <= turn.span.first && turn.span.first < span.second;
+            });
+            const bool repeats_a_group = std::ranges::any_of(repeated_spans_, [&](const auto& span) {
+                return turn.span.first <= span.first && span.second <= turn.span.second && holds_group(span);
+            });
+            if (repeated || repeats_a_group) unsure_groups_.push_back(turn.groups);
+        }
+    }
+
+    bool refers_to_unsure_group() {
+        note_repeated_single_turns();
         std::vector<int> opened(groups_ + 2, 0);  // how many of the unsure stretches begin at each group, less ends
         for (const auto& [before, last] : unsure_groups_) {
             ++opened[before + 1];
@@ -314,7 +372,18 @@ private:
             open += opened[group];
             unsure[group] = open > 0;
         }
-        return std::ranges::any_of(references_, [&](uint64_t group) { return group <= groups_ && unsure[group]; });
+        return std::ranges::any_of(references_, [&](const Reference& reference) {
+            return reference.group <= groups_ && unsure[reference.group] && !always_empty(reference);
+        });
+    }
+
+    // A reference before its group reads the empty text, but in a later turn of a repeat that holds them both.
+    bool always_empty(const Reference& reference) const {
+        const std::size_t group_at = group_starts_[reference.group];
+        if (group_at < reference.at) return false;
+        return std::ranges::none_of(repeated_spans_, [&](const std::pair<std::size_t, std::size_t>& span) {
+            return span.first <= reference.at && group_at < span.second;
+        });
     }
 
     // Any character but a line terminator.
@@ -337,6 +406,7 @@ private:
         } else if (next_is(U"(?")) {
             return false;
         } else {
+            group_starts_.push_back(at_);
             ++at_;
             ++groups_;
             out_ += '(';
@@ -359,11 +429,13 @@ private:
     }
 
     // The copies of a repeated group that PCRE2 nests, each in the one before, and what leaving them costs: the
-    // matcher passes the end of each copy on its way out to what follows the group, with no callout between.
-    bool count_copies(std::size_t start, std::size_t atom_end) {
+    // matcher passes the end of each copy on its way out to what follows the group, with no callout between. Only a
+    // group that can match nothing can enter its copies without taking the value's characters, so only its copies are
+    // nesting: a list such as "(?:,\d+){0,300}" enters no more copies than the value has characters.
+    bool count_copies(std::size_t start, std::size_t atom_end, bool atom_nullable) {
         if (out_[start] != '(') return true;
         const uint64_t copies = nested_copies(std::string_view(out_).substr(atom_end));
-        const uint64_t nesting = group_nesting_ + copies;
+        const uint64_t nesting = group_nesting_ + (atom_nullable ? copies : 0);
         if (nesting > kMostNesting) return false;
         deepest_ = std::max(deepest_, nesting);
         if (copies > 0) step_costs_.emplace_back(out_.size(), step_cost_after_copies(copies));
@@ -401,7 +473,7 @@ private:
     bool repeat() {
         turns_.reset();
         if (next_is(U"*") || next_is(U"+") || next_is(U"?")) {
-            turns_ = Turns{.least = in_[at_] == '+' ? 1U : 0U, .varies = true};
+            turns_ = Turns{.least = in_[at_] == '+' ? 1U : 0U, .varies = true, .at_most_one = in_[at_] == '?'};
             out_ += static_cast<char>(in_[at_++]);
         } else if (next_is(U"{")) {
             const auto repeat = braced_repeat();
@@ -416,7 +488,9 @@ private:
                 out_ += ',' + (bounded ? std::to_string(*repeat->most) : "");
             out_ += '}';
             at_ = repeat->end;
-            turns_ = Turns{.least = repeat->least, .varies = !bounded || *repeat->most != repeat->least};
+            turns_ = Turns{.least = repeat->least,
+                           .varies = !bounded || *repeat->most != repeat->least,
+                           .at_most_one = bounded && *repeat->most == 1 && repeat->least == 0};
         } else {
             return true;
         }
@@ -439,11 +513,12 @@ private:
             return true;
         }
         if (is_digit(e) && e != '0') {
+            const std::size_t reference_at = at_ - 1;
             uint64_t group = 0;
             for (; !at_end() && is_digit(in_[at_]); ++at_)
                 group = std::min<uint64_t>(group * 10 + (in_[at_] - '0'), UINT32_MAX);
             highest_reference_ = std::max(highest_reference_, group);
-            references_.push_back(group);
+            references_.push_back({.group = group, .at = reference_at});
             out_ += "\\g{" + std::to_string(group) + '}';
             nullable_ = true;
             return true;
@@ -581,7 +656,11 @@ private:
     std::vector<std::pair<std::size_t, uint32_t>> step_costs_;
     uint64_t groups_ = 0;
     uint64_t highest_reference_ = 0;
-    std::vector<uint64_t> references_;
+    std::vector<Reference> references_;
+    std::vector<std::size_t> group_starts_ = {0};                      // where each group opens, from group 1
+    std::vector<std::pair<std::size_t, std::size_t>> repeated_spans_;  // atoms that may take more than one turn
+    std::vector<SingleTurn> single_turns_;
+    uint64_t lookahead_groups_ = 0;  // groups inside a positive lookahead
     bool nullable_ = false;
     std::optional<Turns> turns_;  // of the repeat just read
     uint64_t emptiable_repeats_ = 0;

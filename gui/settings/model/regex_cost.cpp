@@ -107,6 +107,17 @@ uint64_t compile_cost(std::string_view expression, std::size_t compiled_size) {
     return expression.size() + compiled_size / kCompiledBytesPerStep;
 }
 
+uint32_t referenced_group(std::string_view item) {
+    if (!is_back_reference(item)) return 0;
+    item.remove_prefix(item[1] == 'g' ? 2 : 1);
+    if (!item.empty() && item[0] == '{') item.remove_prefix(1);
+    uint64_t group = 0;
+    for (std::size_t at = 0; at < item.size() && is_digit(item[at]); ++at) {
+        group = std::min<uint64_t>(group * 10 + static_cast<uint64_t>(item[at] - '0'), UINT32_MAX);
+    }
+    return static_cast<uint32_t>(group);
+}
+
 uint64_t scan_before_failing(std::string_view item, std::size_t remaining) {
     if (!item.empty() && item[0] == ')') return 0;  // the end of a group: each turn of it is steps of its own
     if (is_back_reference(item)) return remaining;

@@ -7,9 +7,13 @@
 #include <string_view>
 
 // The unit is one step of the matcher: one item of the expression tried at one place, about 35 ns. Reading a
-// character within an item takes about a nanosecond, where the item is a character, a back-reference or a class of
-// characters below 256 (which PCRE2 looks up in a bitmap).
+// character within an item takes about a nanosecond, where the item is a character, a class of characters below 256
+// (which PCRE2 looks up in a bitmap) or a back-reference within one turn (each turn costs more, below).
 inline constexpr uint64_t kCharactersPerStep = 32;
+
+// Before a match PCRE2 checks that the whole value is UTF-8, a byte at a time, and the charge counts its changes of
+// width: some 2.8 ns a byte natively together, so a value read once, as by "." on 60 KB, costs two characters a byte.
+inline constexpr uint64_t kCharactersPerCheckedByte = 2;
 
 // A repeat of one character of more than a byte compares each of the value's characters with it at about twice the
 // cost of a byte's.
@@ -46,8 +50,33 @@ inline constexpr uint64_t kFreshBytesPerStep = 16;
 // repeated group is written out as often as it repeats).
 inline constexpr uint64_t kCompiledBytesPerStep = 8;
 
+// Beside that, each property pays for its compile and match whatever the rule, in PCRE2's memory, context and first
+// checks: under Wine about 1.5 us for "" on "", and up to 3.4 us for rules of a few dozen steps ("(?:)*\w+\u4e01{1,}|"
+// on ""), which took up to twice the reference a charged step when this was 16 and the machine was busy. A provider's
+// reply of checked options stays under a tenth of the budget.
+inline constexpr uint64_t kStepsPerCompile = 40;
+
+// A compile that PCRE2 gives up as too large took up to 7 us under Wine for an expression of 57 bytes, whatever it
+// wrote: it is charged as much more. No rule that a reply can use fails so.
+inline constexpr uint64_t kStepsPerFailedCompile = 256;
+
 // What compiling the expression to `compiled_size` bytes costs.
 uint64_t compile_cost(std::string_view expression, std::size_t compiled_size);
+
+// A back-reference repeated, as "\1{n}", "\1*" or "\1{n,}", compares the group's text with the value once a turn,
+// and its turns have no callout between them: for a group of one byte about 7.5 ns a turn natively and up to 17 ns
+// under Wine, some half a step, beside the bytes that it reads. Charged in characters of a plain item.
+inline constexpr uint64_t kCharactersPerReferenceTurn = 16;
+
+// The number of the group that a back-reference item refers to (as PCRE2 is given it, "\g{N}" and its repeat), or 0
+// where the item is not one.
+uint32_t referenced_group(std::string_view item);
+
+// The turns that a back-reference item may take, with the group's text `group_length` bytes long (0 where it is unset,
+// which matches nothing) and `remaining` bytes of the value left: one for a reference alone; for a repeated one its
+// greatest count, or as many as the rest of the value holds copies of the group and the one that fails, whichever is
+// fewer. A group that matched nothing takes one turn, since PCRE2 does not repeat a reference of nothing.
+uint64_t reference_turns(std::string_view item, std::size_t group_length, std::size_t remaining);
 
 // The characters that the item of an expression may scan and then fail at, leaving the place of the match where it
 // was, with `remaining` characters of the value left: the least count of a repeat (fewer are all that a failing

@@ -11,6 +11,7 @@
 #include "common/owner.h"
 #include "gui/settings/model/ecmascript_pattern.h"
 #include "gui/settings/model/regex_cost.h"
+#include "gui/settings/model/thread_time.h"
 
 namespace {
 
@@ -18,13 +19,20 @@ namespace {
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr uint64_t kUnchargedMemory = 256 * 1024;
 
+// A budget with a ceiling looks at the clock at every compile, and at one of this many other spends, the matcher's
+// callouts: some 40 us of a match at the reference's pace, where the clock costs 0.15 us under Wine.
+constexpr uint32_t kSpendsBetweenClockLooks = 1024;
+
 // What the written pattern means (ecmascript_pattern.h).
 constexpr uint32_t kMeaning = PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
 constexpr uint32_t kWholeText = PCRE2_ANCHORED | PCRE2_ENDANCHORED;
 // PCRE2 10.42 reckons too long a least length for some expressions that begin with a lookahead, such as "(?=a)b?a",
 // and refuses values that match them before it tries; the checks before a match, left out, save little where the
 // match is anchored at both ends and paid by the item.
-constexpr uint32_t kNoShortcuts = PCRE2_NO_START_OPTIMIZE;
+// PCRE2 10.42's pass that makes repeats possessive where what follows cannot match their character takes time in
+// the square of the nested copies of a group that may match nothing ("a?(|){0,240}" compiles in 0.8 ms, and in 3 us
+// without it); its backtracking saved is then the matcher's own, seen and charged at each callout.
+constexpr uint32_t kNoShortcuts = PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS;
 
 using Pattern = common::Pointer<pcre2_code, pcre2_code_free>;
 using MatchContext = common::Pointer<pcre2_match_context, pcre2_match_context_free>;
@@ -88,7 +96,7 @@ public:
           width_changes_(width_changes(value)),
           budget_(budget),
           memory_taken_(memory_taken),
-          characters_(value.size() + width_changes_ * kCharactersPerWidthChange) {
+          characters_(value.size() * kCharactersPerCheckedByte + width_changes_ * kCharactersPerWidthChange) {
         memory_taken_ = 0;
     }
 
@@ -114,7 +122,9 @@ private:
             place > place_ ? std::max(last_cost_, pattern_.ending_cost_at(block.pattern_position)) : last_cost_;
         const uint32_t cost = pattern_.reading_cost_at(block.pattern_position);
         const uint64_t scanned = scan_before_failing(item, value_size_ - place);
-        characters_ += moved * moved_cost + scanned * cost + mixed_widths_read(moved + scanned);
+        characters_ += moved * moved_cost + scanned * cost + mixed_widths_read(moved + scanned) +
+                       reference_turns(item, group_length(block, referenced_group(item)), value_size_ - place) *
+                           kCharactersPerReferenceTurn;
         place_ = place;
         last_cost_ = cost;
         steps_ += pattern_.step_cost_at(block.pattern_position);
@@ -125,6 +135,14 @@ private:
             refusal_ = std::current_exception();
             return PCRE2_ERROR_CALLOUT;
         }
+    }
+
+    // The length of what the group took, as the matcher holds it before the item: none where it is unset.
+    static std::size_t group_length(const pcre2_callout_block& block, uint32_t group) {
+        if (group == 0 || group >= block.capture_top) return 0;
+        const PCRE2_SIZE start = block.offset_vector[2 * group];
+        const PCRE2_SIZE end = block.offset_vector[2 * group + 1];
+        return start == PCRE2_UNSET || end < start ? 0 : end - start;
     }
 
     // What reading `read` bytes of the value costs beyond their characters for the changes of width among them,
@@ -167,6 +185,8 @@ public:
     }
 
     bool usable() const { return pattern_ && limits_; }
+    // Whether the reader took the expression, so that PCRE2 compiled it.
+    bool read() const { return written_.has_value(); }
     const PcrePattern& written() const { return *written_; }
     // What is read to compile it: the expression, then what PCRE2 is given, which may be longer.
     std::string_view longer_text(std::string_view expression) const {
@@ -194,8 +214,8 @@ private:
 
 }  // namespace
 
-MatchBudget::MatchBudget(uint64_t steps, std::function<bool()> cancelled)
-    : steps_left_(steps), cancelled_(std::move(cancelled)), memory_(std::make_unique<Memory>()) {}
+MatchBudget::MatchBudget(uint64_t steps, std::function<bool()> cancelled, std::chrono::nanoseconds ceiling)
+    : steps_left_(steps), cancelled_(std::move(cancelled)), ceiling_(ceiling), memory_(std::make_unique<Memory>()) {}
 
 MatchBudget::~MatchBudget() = default;
 
@@ -203,6 +223,44 @@ void MatchBudget::spend(uint64_t steps) {
     if (cancelled()) throw MatchingCancelled();
     if (steps > steps_left_) throw MatchBudgetSpent();
     steps_left_ -= steps;
+    if (++spends_ % kSpendsBetweenClockLooks == 0) look_at_ceiling();
+}
+
+MatchBudget::Checking::Checking(MatchBudget& budget) : budget_(budget) {
+    if (budget_.ceiling_ != kNoCeiling && budget_.checking_++ == 0) {
+        budget_.checking_since_ = std::chrono::steady_clock::now();
+    }
+}
+
+MatchBudget::Checking::~Checking() {
+    if (budget_.ceiling_ != kNoCeiling && --budget_.checking_ == 0) {
+        budget_.checked_ += std::chrono::steady_clock::now() - budget_.checking_since_;
+    }
+}
+
+// The steady clock first, which costs 0.15 us under Wine, and the thread's time, which costs 25 us, no more often
+// than `kBetweenCeilingLooks`: a wait for Wine's server on a busy machine may take milliseconds. The thread's time
+// since the last look counts at the share of the interval that compiles and matches took, so that a reply whose
+// servers take long to read between its rules is not held to the ceiling for them.
+void MatchBudget::look_at_ceiling() {
+    if (ceiling_ == kNoCeiling) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (looked_ && now - last_look_ < kBetweenCeilingLooks) return;
+    const std::chrono::nanoseconds thread = thread_processor_time();
+    if (checking_ > 0) {
+        checked_ += now - checking_since_;
+        checking_since_ = now;
+    }
+    if (looked_) {
+        const auto interval = std::chrono::duration<double>(now - last_look_);
+        const double share = std::min(1.0, std::chrono::duration<double>(checked_) / interval);
+        spent_ += std::chrono::duration_cast<std::chrono::nanoseconds>((thread - thread_at_look_) * share);
+    }
+    looked_ = true;
+    last_look_ = now;
+    thread_at_look_ = thread;
+    checked_ = {};
+    if (spent_ > ceiling_) throw MatchCeilingReached();
 }
 
 bool matches_whole(std::string_view expression, std::string_view value) {
@@ -212,6 +270,7 @@ bool matches_whole(std::string_view expression, std::string_view value) {
 }
 
 bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget) {
+    const MatchBudget::Checking checking(budget);
     return BudgetedExpression(expression, budget).matches_whole(value, budget);
 }
 
@@ -221,10 +280,13 @@ struct BudgetedExpression::Compiled {
     Matcher matcher;
 };
 
-BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget)
-    : compiled_(std::make_unique<Compiled>(expression)) {
+BudgetedExpression::BudgetedExpression(std::string_view expression, MatchBudget& budget) {
+    const MatchBudget::Checking checking(budget);
+    compiled_ = std::make_unique<Compiled>(expression);
     const Matcher& matcher = compiled_->matcher;
-    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()));
+    const uint64_t fixed = !matcher.read() ? 0 : matcher.usable() ? kStepsPerCompile : kStepsPerFailedCompile;
+    budget.spend(compile_cost(matcher.longer_text(expression), matcher.size()) + fixed);
+    budget.look_at_ceiling();
 }
 
 BudgetedExpression::~BudgetedExpression() = default;
@@ -232,6 +294,7 @@ BudgetedExpression::~BudgetedExpression() = default;
 bool BudgetedExpression::matches_whole(std::string_view value, MatchBudget& budget) const {
     const Matcher& matcher = compiled_->matcher;
     if (!matcher.usable()) return false;
+    const MatchBudget::Checking checking(budget);
     MatchBudget::Memory& memory = *budget.memory_;
     WorkCounter counter(matcher.written(), value, budget, memory.taken);
     return matcher.matches(value, memory.match.get(), counter);

@@ -1,6 +1,7 @@
 // Matches text against a regular expression that cannot be trusted.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,10 +11,17 @@
 
 // Matching work that many matches share, such as the rules of one reply: each match alone is cheap enough, but
 // thousands of them are not. Counted in the matcher's steps (regex_cost.h), and stopped at once when its owner
-// cancels.
+// cancels. Behind the count it may have a ceiling of the processor time that its thread spends in its compiles and
+// matches (thread_time.h), for work that the count does not know: it is looked at after each compile and now and then
+// before an item, at most every `kBetweenCeilingLooks`, and reached throws MatchCeilingReached. Between two looks the
+// thread's time counts at the share of the interval spent compiling and matching.
 class MatchBudget {
 public:
-    explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {});
+    static constexpr std::chrono::nanoseconds kNoCeiling = std::chrono::nanoseconds::max();
+    static constexpr std::chrono::milliseconds kBetweenCeilingLooks{100};
+
+    explicit MatchBudget(uint64_t steps, std::function<bool()> cancelled = {},
+                         std::chrono::nanoseconds ceiling = kNoCeiling);
     MatchBudget(const MatchBudget&) = delete;
     MatchBudget& operator=(const MatchBudget&) = delete;
     ~MatchBudget();
@@ -21,22 +29,56 @@ public:
     uint64_t steps_left() const { return steps_left_; }
     bool cancelled() const { return cancelled_ && cancelled_(); }
 
-    // Throws MatchBudgetSpent when fewer than `steps` are left, and MatchingCancelled once its owner cancelled.
+    // Throws MatchBudgetSpent when fewer than `steps` are left, MatchingCancelled once its owner cancelled, and
+    // MatchCeilingReached once its thread has spent the ceiling.
     void spend(uint64_t steps);
 
 private:
     friend class BudgetedExpression;
+    friend bool matches_whole(std::string_view expression, std::string_view value, MatchBudget& budget);
 
     // What its matches keep between them.
     struct Memory;
 
+    // While a compile or a match runs: the ceiling counts the thread's time in it alone, not what the owner does
+    // between them (such as reading the rest of a reply).
+    class Checking {
+    public:
+        explicit Checking(MatchBudget& budget);
+        Checking(const Checking&) = delete;
+        Checking& operator=(const Checking&) = delete;
+        ~Checking();
+
+    private:
+        MatchBudget& budget_;
+    };
+
+    void look_at_ceiling();
+
     uint64_t steps_left_;
     std::function<bool()> cancelled_;
+    std::chrono::nanoseconds ceiling_;
+    bool looked_ = false;
+    std::chrono::nanoseconds thread_at_look_{};  // the thread's processor time at the last look
+    std::chrono::steady_clock::time_point last_look_;
+    std::chrono::nanoseconds spent_{};  // of the thread's time on compiles and matches, until the last look
+    uint32_t checking_ = 0;             // compiles and matches running, one inside another
+    std::chrono::steady_clock::time_point checking_since_;
+    std::chrono::steady_clock::duration checked_{};  // the time within them since the last look
+    uint32_t spends_ = 0;
     std::unique_ptr<Memory> memory_;
 };
 
 struct MatchBudgetSpent : std::runtime_error {
     MatchBudgetSpent() : std::runtime_error("The matching work of the budget is spent") {}
+
+protected:
+    explicit MatchBudgetSpent(const char* what) : std::runtime_error(what) {}
+};
+
+// The budget's thread spent its ceiling of processor time on the matches: the budget counts as spent.
+struct MatchCeilingReached : MatchBudgetSpent {
+    MatchCeilingReached() : MatchBudgetSpent("The matches took the processor time that the budget allows") {}
 };
 
 struct MatchingCancelled : std::runtime_error {

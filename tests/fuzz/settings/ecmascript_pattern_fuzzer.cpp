@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pattern) return 0;
     require(pattern->reading_costs.size() == pattern->text.size() + 1);
     require(pattern->ending_costs.size() == pattern->text.size() + 1);
+    require(pattern->step_costs.size() == pattern->text.size() + 1);
     // Both answers are compared where both matchers compile it; past PCRE2's size only the budget's refuses it.
     if (!compiles(*pattern, 0) || !compiles(*pattern, PCRE2_AUTO_CALLOUT)) return 0;
     for (const std::string_view value : kValues) {

@@ -143,16 +143,46 @@ def updates_ended(client):
     return len(client.events_named("updated")) + len(client.events_named("update_failed"))
 
 
-@pytest.mark.parametrize("properties", NESTED_COPIES.values(), ids=NESTED_COPIES.keys())
+# A back-reference repeated in a repeat compares the rest of the value at each turn, and a compile of copies of a
+# group that may match nothing took time in their square: 16.6 s, 39.2 s and 9.4 s.
+HIDDEN_WORK = {
+    "turns of a back-reference": [rule("a" * 65_535, r"(?:(a)\1{65535}|a)*")],
+    "copies of nothing": [rule("a", "a?(|){0,240}")] * 58_000,
+    "copies of an optional group": [rule("a", "(?:a?){1,240}")] * 51_000,
+}
+AT_THE_CEILING = "of processor time; it stopped at property"
+
+
+@pytest.mark.parametrize("properties", [*NESTED_COPIES.values(), *HIDDEN_WORK.values()],
+                         ids=[*NESTED_COPIES.keys(), *HIDDEN_WORK.keys()])
 def test_a_reply_of_nested_copies_ends_within_seconds_and_a_quit_in_it_at_once(api, client, properties):
     api.script("info", reply_of(api, properties))
     ended = updates_ended(client)
     started = time.monotonic()
     client.update()
     client.wait_until(lambda: updates_ended(client) > ended, timeout=120)  # taken or refused
-    assert time.monotonic() - started < 10  # 90.8 s and 9.3 s
+    assert time.monotonic() - started < 10  # 90.8 s, 9.3 s, 16.6 s, 39.2 s and 9.4 s
+    assert AT_THE_CEILING not in client.log(), "the count let it run to the ceiling"
 
     assert seconds_to_quit_while_reading(api, client, properties) < 2
+
+
+# Lists counted past the limit of nesting, of a group that cannot match nothing: a copy that the matcher enters takes a
+# character of the value, so that they cost what the value's length does.
+COUNTED_LISTS = [
+    rule(",1,22,333", r"(?:,\d+){0,300}", key="ports"),
+    rule(",".join(str(number) for number in range(300)), r"^\d+(?:,\d+){0,299}$", key="ids"),
+    rule("de-fra-017.vpn.example.net", r"(?:[a-z0-9-]+\.){1,400}[a-z]+", key="host"),
+]
+
+
+def test_a_reply_of_lists_counted_past_the_nesting_is_taken(api, client):
+    api.script("info", reply_of(api, COUNTED_LISTS))
+    client.update()
+    client.next("updated")
+
+    assert client.status()["update_error"] == ""
+    assert "conflicts with default value" not in client.log()
 
 
 # Options of a provider's connections, each checked by a rule: lists of address ranges and resolvers, a host name, a

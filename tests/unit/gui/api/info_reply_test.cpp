@@ -495,6 +495,25 @@ TEST_F(Info, AProvidersRulesAreTakenWithATenthOfTheBudget) {
     }
 }
 
+// The ceiling of processor time counts the compiles and matches, not the reading of the servers between them: a
+// provider's reply of 10,000 servers took 7 s natively, most of it outside its rules.
+TEST_F(Info, TheCeilingCountsTheRulesAndNotTheServersReadBetweenThem) {
+    std::vector<json> servers;
+    for (int number = 0; number < 5000; ++number) servers.push_back(server_json("s" + std::to_string(number)));
+    servers.back()["connections"][0]["config"]["properties"] = {kPort};
+    json document = info_json(servers);
+    document["global_properties"] = {{"t", {kPort}}};
+    const std::string body = document.dump();
+
+    const auto started = std::chrono::steady_clock::now();
+    MatchBudget budget(kReplyRuleCheckSteps, {}, std::chrono::milliseconds(20));
+    const InfoReply reply = parse_info_reply(body, {}, log, budget).value();
+    ASSERT_GT(std::chrono::steady_clock::now() - started, 2 * MatchBudget::kBetweenCeilingLooks);  // the servers
+
+    EXPECT_FALSE(reply.error) << outcome(reply.error);
+    EXPECT_EQ(reply.servers.size(), 5000u);
+}
+
 TEST_F(Info, AReadingCancelledWhileItChecksRulesEndsAtOnce) {
     const json plain = R"({"key": "proto", "value": "udp"})"_json;
     for (const json& properties : {slow_rules(1000), json(1000, plain)}) {

@@ -265,8 +265,8 @@ TEST(EcmaScriptPattern, PcreIsGivenItsOwnSyntax) {
 }
 
 // PCRE2 writes a group repeated from m to n times out as copies, each past the m-th nested in the one before, and the
-// limit of nesting counts them; ECMAScript takes each of these.
-TEST(EcmaScriptPattern, TheNestingCountsTheCopiesOfARepeatedGroup) {
+// limit of nesting counts them where the group can match nothing; ECMAScript takes each of these.
+TEST(EcmaScriptPattern, TheNestingCountsTheCopiesOfARepeatedGroupThatCanMatchNothing) {
     using enum Answer;
     expect_answers({
         {"(?:a?){1,1500}|ai", "ai", Refused},
@@ -274,6 +274,8 @@ TEST(EcmaScriptPattern, TheNestingCountsTheCopiesOfARepeatedGroup) {
         {"(a?){114,739}", "a", Refused},
         {"(?:a?){1,251}", "a", Refused},
         {"(?:a?){0,250}", "a", Refused},
+        {"(?:a?b?){1,251}", "ab", Refused},
+        {"(?:,?\\d*){0,251}", ",1", Refused},
         {"((?:a?){1,5}){0,245}", "a", Refused},  // 5 deep in each of 245 nested copies, in a group of its own
         {"(?=(?:a?){1,250})a", "a", Refused},
         {"(?:a?){1,250}", "a", Matches},
@@ -283,6 +285,71 @@ TEST(EcmaScriptPattern, TheNestingCountsTheCopiesOfARepeatedGroup) {
         {"(?:a?){250,}", "a", Matches},
         {"(?:a?){0,1}", "a", Matches},
         {"a{1,65535}", "aa", Matches},  // a repeat of one item is no copies
+    });
+    // Each way a group can match nothing counts its copies: an empty choice, a repeat, an assertion, a reference.
+    expect_answers({
+        {"(?:a|){0,251}", "a", Refused},
+        {"(?:|a){0,251}", "a", Refused},
+        {"(?:a|(?:b|)){0,251}", "a", Refused},
+        {"(?:a*){0,251}", "a", Refused},
+        {"(?:a{0,2}){0,251}", "a", Refused},
+        {"(?:[]?){0,251}", "a", Refused},
+        {"(?:\\b){0,251}", "a", Refused},
+        {"(?:^){0,251}", "a", Refused},
+        {"(?:$){0,251}", "a", Refused},
+        {"(?:(?=a)){0,251}", "a", Refused},
+        {"(?:(?!b)){0,251}", "a", Refused},
+        {"(a)(?:\\1){0,251}", "a", Refused},
+        {"(?:(?:a|){2}){0,251}", "a", Refused},
+        {"(?:a+?){0,300}", "aaa", Matches},
+        {"(?:(?=a)a|b){0,300}", "aba", Matches},
+        {"(?:a(?!b)){0,300}", "aaa", Matches},
+        {"(?:(a)\\1?){0,300}", "aaa", Matches},
+    });
+    // A copy of a group that cannot match nothing takes a character of the value at least: lists of any length.
+    const std::string list_of_300 = [] {
+        std::string list = "1";
+        for (int item = 1; item < 300; ++item) list += "," + std::to_string(item);
+        return list;
+    }();
+    expect_answers({
+        {"(?:,\\d+){0,300}", ",1,22,333", Matches},
+        {"(?:,\\d+){0,300}", "", Matches},
+        {"(?:,\\d+){0,300}", ",1,", Fails},
+        {"^\\d+(?:,\\d+){0,299}$", "1,2,3", Matches},
+        {"^\\d+(?:,\\d+){0,299}$", list_of_300, Matches},
+        {"^\\d+(?:,\\d+){0,299}$", list_of_300 + ",300", Fails},
+        {"(?:[a-z0-9-]+\\.){1,400}[a-z]+", "www.example.com", Matches},
+        {"(?:[a-z0-9-]+\\.){1,400}[a-z]+", "com", Fails},
+        {"(?:,\\d*){0,251}", ",1,,2", Matches},
+        {"(?:(?:a?){1,200}b){0,3}", "abaab", Matches},  // 200 nested copies in each of 3
+    });
+}
+
+// A group's capture is sure where no later turn of a repeat can overwrite it: under a single turn that takes nothing,
+// and for a reference before the group, which reads nothing but in a later turn of a repeat that holds both.
+TEST(EcmaScriptPattern, AReferenceToAGroupThatNoTurnCanOverwriteReadsAsECMAScriptSays) {
+    using enum Answer;
+    expect_answers({
+        {"(a*)?b\\1", "aabaa", Matches},
+        {"(a*)?b\\1", "aaba", Fails},
+        {"(a*)?b\\1", "b", Matches},
+        {"(a?)?\\1", "aa", Matches},
+        {"(a?)?\\1", "a", Fails},
+        {"(a?){0,1}\\1", "", Matches},
+        {"(a?)??\\1", "aa", Matches},
+        {"((a?)?(?:b(a?)*)?)\\2", "aa", Matches},
+        {"\\1(a?)*", "aaa", Matches},
+        {"\\1(a?)*b", "ab", Matches},
+        {"\\2(?:(a)|(b?))*", "b", Matches},
+    });
+    // ECMAScript forgets a turn that took nothing and what a lookahead in it set; PCRE2 keeps both.
+    expect_answers({
+        {"(?:(?=(a)))?\\1", "a", Refused},  // ECMAScript fails, PCRE2 matches
+        {"(?=(|a)?)\\1a", "aa", Refused},   // matches, fails: the lookahead keeps the turn that took nothing
+        {"(?:(a?)?b)*\\1", "abba", Refused},
+        {"((a?)?b){2}\\2", "abba", Refused},
+        {"(?:\\1(a?))*", "aa", Refused},
     });
 }
 

@@ -114,21 +114,28 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         uint64_t least;
         uint64_t most;
     } cases[] = {
-        {"udp|tcp", "tcp", 5, 60},
+        {"udp|tcp", "tcp", 5, 90},                             // most of it the compile's fixed cost
         {kRange + "(," + kRange + ")*", kBypass, 500, 2'500},  // compiling it is half
         {"(a?){19}a{19}", std::string(19, 'a'), 2'000'000, 2'400'000},
-        {"(?:a{65535}|a{65535}){2}", std::string(65'535 * 2, 'a'), 10'000, 15'000},  // each character read thrice
-        {"(?:a|a){0,12}(?:a{30000}b|a*)", std::string(40'000, 'a') + "c", 5'000'000, 100'000'000},  // reads in vain
+        // Each character checked, and read thrice.
+        {"(?:a{65535}|a{65535}){2}", std::string(65'535 * 2, 'a'), 14'000, 19'000},
+        {"(?:a|a){0,12}(?:a{30000}b|a*)", std::string(40'000, 'a') + "c", 4'000'000, 100'000'000},  // reads in vain
         {"(?:(?:(?:a{9}){9}){9}){30}", "a", 7'000, 8'000},              // all but a few for compiling 59 KB
         {"[^" + kManyMembers + "]*", kLongWide, 3'500'000, 4'800'000},  // each member read for each byte, twice for
                                                                         // runs that were paid before they read
-        {"[^a-z]*", kLongWide, 56'000, 58'000},                         // a bitmap: checked, then read
+        {"[^a-z]*", kLongWide, 84'000, 86'000},                         // a bitmap: checked, then read
         {"(a|b)*", std::string(200'000, 'a'), 8'000'000, 11'000'000},   // frames of fresh memory, 64 MB
-        {"\u00E9{52,}", kLongTwoBytes, 6'500, 6'700},  // checked, then compared at twice a byte's cost: 4,375 alike
-        {"\\S+", kMixedWidths, 17'000, 19'000},        // 27,999 changes of width, each checked and read: 4,375 without
+        {"\u00E9{52,}", kLongTwoBytes, 8'700, 8'900},  // checked, then compared at twice a byte's cost: 4,375 alike
+        {"\\S+", kMixedWidths, 19'000, 21'500},        // 27,999 changes of width, each checked and read: 4,375 without
         // Coming out of 199 nested copies, at each of 20,299 times: 25 steps more, where 60,702 items are tried.
         {"(?:a?){1,200}|ai", "ai", 500'000, 650'000},
         {"(?:a?){200}|ai", "ai", 40'000, 60'000},  // copies side by side, each left as it is passed
+        // A repeated back-reference: each of 65,535 turns compares a byte, half a step a turn.
+        {"(a)\\1{65535}", std::string(65'536, 'a'), 34'000, 42'000},
+        {"(a)(?:\\1{65535}|b)", std::string(65'536, 'a'), 34'000, 42'000},
+        {"(a)\\1*", std::string(300'000, 'a'), 150'000, 200'000},
+        {"(a{1000})\\1*", std::string(300'000, 'a'), 9'000, 40'000},  // 300 turns of 1,000 bytes
+        {"()\\1{65535}", "", 5, 90},                                  // no turn repeats nothing
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
@@ -210,6 +217,40 @@ TEST(RegexCost, ALongReadingOfAClassIsSeenAsItGoes) {
         EXPECT_TRUE(matches_whole(expression + "\u4e00", kLongWide, budget)) << repeat;
         EXPECT_EQ(matches_whole(expression, kLongWide.substr(0, 3)), repeat == "*" || repeat == "+");
     }
+}
+
+TEST(RegexCost, ABackReferenceIsChargedEachTurnThatItMayTake) {
+    const struct {
+        const char* item;
+        std::size_t group_length;
+        std::size_t remaining;
+        uint64_t turns;
+    } cases[] = {
+        {"\\g{1}", 5, 100, 1},
+        {"\\g{1}?", 5, 100, 1},
+        {"\\g{1}{3}", 1, 100, 3},
+        {"\\g{1}{65535}", 1, 10, 11},
+        {"\\g{1}*", 1, 300'000, 300'001},
+        {"\\g{2}+?", 4, 40, 11},
+        {"\\g{12}{2,}", 10, 95, 10},
+        {"\\g{1}{0,7}", 1, 100, 7},
+        {"\\g{1}*", 0, 300'000, 1},
+        {"\\g{1}{0}", 0, 10, 0},
+        {"a{3}", 1, 100, 0},
+        {"){65535}", 1, 100, 0},
+    };
+    for (const auto& [item, group_length, remaining, turns] : cases) {
+        EXPECT_EQ(reference_turns(item, group_length, remaining), turns) << item;
+    }
+    EXPECT_EQ(referenced_group("\\g{12}{2}"), 12u);
+    EXPECT_EQ(referenced_group("a{12}"), 0u);
+}
+
+// Each turn of the repeat around it compares the rest of the value a byte at a time: 13 s of the matcher, charged
+// just under a reply's budget when only the bytes were charged.
+TEST(RegexCost, AReferenceRepeatedInARepeatSpendsAReplysBudget) {
+    MatchBudget budget(70'000'000);
+    EXPECT_THROW(matches_whole("(?:(a)\\1{65535}|a)*", std::string(65'535, 'a'), budget), MatchBudgetSpent);
 }
 
 // The budget and its owner's cancel are seen before each item that the matcher tries.
