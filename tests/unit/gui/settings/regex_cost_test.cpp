@@ -114,7 +114,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         uint64_t least;
         uint64_t most;
     } cases[] = {
-        {"udp|tcp", "tcp", 5, 90},                             // most of it the compile's fixed cost
+        {"udp|tcp", "tcp", 60, 90},                            // most of it the compile's fixed cost
         {kRange + "(," + kRange + ")*", kBypass, 500, 2'500},  // compiling it is half
         {"(a?){19}a{19}", std::string(19, 'a'), 2'000'000, 2'400'000},
         // Each character checked, and read thrice.
@@ -135,7 +135,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         {"(a)(?:\\1{65535}|b)", std::string(65'536, 'a'), 34'000, 42'000},
         {"(a)\\1*", std::string(300'000, 'a'), 150'000, 200'000},
         {"(a{1000})\\1*", std::string(300'000, 'a'), 9'000, 40'000},  // 300 turns of 1,000 bytes
-        {"()\\1{65535}", "", 5, 90},                                  // no turn repeats nothing
+        {"()\\1{65535}", "", 60, 90},                                 // no turn repeats nothing
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
