@@ -46,6 +46,11 @@ TEST(RegexCost, CompilingIsChargedForTheTextThatPcreReads) {
         matches_whole(expression, "", budget);
         EXPECT_GE(1'000'000 - budget.steps_left(), written) << expression;
     }
+    // One that PCRE2 gives up as too large writes nothing, and pays for its failure in place of a compile's fixed cost.
+    const std::string too_large = pcre_pattern_of("(?:.?){1500}").value().text;
+    MatchBudget budget(1'000'000);
+    matches_whole("(?:.?){1500}", "", budget);
+    EXPECT_EQ(1'000'000 - budget.steps_left(), compile_cost(too_large, 0) + kStepsPerFailedCompile);
 }
 
 TEST(RegexCost, AFailingItemIsChargedWhatItMayHaveReadInVain) {
