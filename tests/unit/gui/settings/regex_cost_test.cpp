@@ -46,6 +46,11 @@ TEST(RegexCost, CompilingIsChargedForTheTextThatPcreReads) {
         matches_whole(expression, "", budget);
         EXPECT_GE(1'000'000 - budget.steps_left(), written) << expression;
     }
+    // One that PCRE2 gives up as too large writes nothing, and pays for its failure in place of a compile's fixed cost.
+    const std::string too_large = pcre_pattern_of("(?:.?){1500}").value().text;
+    MatchBudget budget(1'000'000);
+    matches_whole("(?:.?){1500}", "", budget);
+    EXPECT_EQ(1'000'000 - budget.steps_left(), compile_cost(too_large, 0) + kStepsPerFailedCompile);
 }
 
 TEST(RegexCost, AFailingItemIsChargedWhatItMayHaveReadInVain) {
@@ -114,7 +119,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         uint64_t least;
         uint64_t most;
     } cases[] = {
-        {"udp|tcp", "tcp", 5, 90},                             // most of it the compile's fixed cost
+        {"udp|tcp", "tcp", 60, 90},                            // most of it the compile's fixed cost
         {kRange + "(," + kRange + ")*", kBypass, 500, 2'500},  // compiling it is half
         {"(a?){19}a{19}", std::string(19, 'a'), 2'000'000, 2'400'000},
         // Each character checked, and read thrice.
@@ -135,7 +140,7 @@ TEST(RegexCost, AChargeIsWhatTheMatcherDoesAndNoClockSeesIt) {
         {"(a)(?:\\1{65535}|b)", std::string(65'536, 'a'), 34'000, 42'000},
         {"(a)\\1*", std::string(300'000, 'a'), 150'000, 200'000},
         {"(a{1000})\\1*", std::string(300'000, 'a'), 9'000, 40'000},  // 300 turns of 1,000 bytes
-        {"()\\1{65535}", "", 5, 90},                                  // no turn repeats nothing
+        {"()\\1{65535}", "", 60, 90},                                 // no turn repeats nothing
     };
     for (const auto& [expression, value, least, most] : cases) {
         const uint64_t charged = charge(expression, value);
