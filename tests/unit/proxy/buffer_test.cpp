@@ -1,0 +1,85 @@
+// An emptied buffer's block goes to the next buffer that needs about as much, and only a few wait.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "proxy/base/buffer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace drovel {
+namespace {
+
+constexpr size_t kRead = 16419;
+
+// Where the buffer's bytes are; an address only, never read.
+const void* filled(Buffer& buffer, size_t size, char byte = 'x') {
+    buffer.append(std::string(size, byte));
+    return buffer.view().data();
+}
+
+TEST(Buffer, AnEmptiedBuffersBlockServesTheNextThatNeedsAboutAsMuch) {
+    struct Row {
+        const char* situation;
+        size_t first;
+        size_t next;
+        bool same_block;
+    };
+    const std::vector<Row> rows = {
+        {"a relay's read after another", kRead, kRead, true},
+        {"a shorter read", kRead, kRead / 2 + 1, true},
+        {"less than half", kRead, kRead / 2 - 1, false},
+        {"more than the block holds", kRead, kRead + 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.situation);
+        Buffer first;
+        const void* block = filled(first, row.first);
+        first.clear();
+        Buffer next;
+        EXPECT_EQ(filled(next, row.next, 'y') == block, row.same_block);
+        EXPECT_EQ(next.view(), std::string(row.next, 'y'));
+        next.consume(row.next);  // empty again, for the next row
+    }
+}
+
+TEST(Buffer, AGrownBuffersOldBlockIsKeptAndOnlyTheFourLastWait) {
+    Buffer growing;
+    const void* old_block = filled(growing, kRead);
+    growing.append(std::string(kRead, 'z'));  // moves to a larger block
+    EXPECT_NE(static_cast<const void*>(growing.view().data()), old_block);
+    EXPECT_EQ(growing.view(), std::string(kRead, 'x') + std::string(kRead, 'z'));
+    Buffer taker;
+    EXPECT_EQ(filled(taker, kRead), old_block);
+    taker.clear();
+    growing.clear();
+
+    std::vector<Buffer> emptied(6);
+    std::vector<const void*> blocks;
+    for (Buffer& buffer : emptied) blocks.push_back(filled(buffer, kRead));
+    for (Buffer& buffer : emptied) buffer.clear();
+    std::vector<Buffer> refilled(4);
+    std::set<const void*> reused;
+    for (Buffer& buffer : refilled) reused.insert(filled(buffer, kRead));
+    EXPECT_EQ(reused, std::set<const void*>(blocks.begin() + 2, blocks.end()));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(Buffer, AKeptBlockIsOutOfBoundsUntilABufferTakesIt) {
+    Buffer first;
+    const void* block = filled(first, kRead);
+    first.clear();
+    EXPECT_TRUE(__asan_address_is_poisoned(block));
+    EXPECT_TRUE(__asan_address_is_poisoned(static_cast<const char*>(block) + kRead - 1));
+    Buffer next;
+    ASSERT_EQ(filled(next, kRead), block);
+    EXPECT_FALSE(__asan_address_is_poisoned(static_cast<const char*>(block) + kRead - 1));
+}
+#endif
+
+}  // namespace
+}  // namespace drovel
