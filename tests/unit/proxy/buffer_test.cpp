@@ -16,6 +16,13 @@ namespace {
 
 constexpr size_t kRead = 16419;
 
+// Buffers that hold every block kept so far, whatever the tests before left, for as long as they live.
+std::vector<Buffer> holding_the_kept_blocks() {
+    std::vector<Buffer> holders(5 * 4);
+    for (size_t index = 0; index < holders.size(); ++index) holders[index].prepare(size_t{2048} << (index / 4));
+    return holders;
+}
+
 // Where the buffer's bytes are; an address only, never read.
 const void* filled(Buffer& buffer, size_t size, char byte = 'x') {
     buffer.append(std::string(size, byte));
@@ -37,17 +44,18 @@ TEST(Buffer, AnEmptiedBuffersBlockServesTheNextThatNeedsAboutAsMuch) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.situation);
+        const auto holders = holding_the_kept_blocks();
         Buffer first;
         const void* block = filled(first, row.first);
         first.clear();
         Buffer next;
         EXPECT_EQ(filled(next, row.next, 'y') == block, row.same_block);
         EXPECT_EQ(next.view(), std::string(row.next, 'y'));
-        next.consume(row.next);  // empty again, for the next row
     }
 }
 
 TEST(Buffer, AGrownBuffersOldBlockIsKeptAndOnlyTheFourLastWait) {
+    const auto holders = holding_the_kept_blocks();
     Buffer growing;
     const void* old_block = filled(growing, kRead);
     growing.append(std::string(kRead, 'z'));  // moves to a larger block
@@ -70,6 +78,7 @@ TEST(Buffer, AGrownBuffersOldBlockIsKeptAndOnlyTheFourLastWait) {
 
 #if defined(__SANITIZE_ADDRESS__)
 TEST(Buffer, AKeptBlockIsOutOfBoundsUntilABufferTakesIt) {
+    const auto holders = holding_the_kept_blocks();
     Buffer first;
     const void* block = filled(first, kRead);
     first.clear();
