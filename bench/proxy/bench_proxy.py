@@ -101,8 +101,8 @@ class Sampler:
 
 def totals(contender, peer, figures):
     """The ratio of a figure's totals over all rounds, and two standard errors of it from how each round's pair
-    strays from that ratio. A median of the rounds' own ratios would read high: a ratio grows more when the peer's
-    round is low than it shrinks when that round is high."""
+    strays from that ratio. It is the ratio of the figures a GB that the bench prints: each round counts by what it
+    cost, where a median of the rounds' own ratios would pass over the costliest."""
     ours, theirs = figures(contender), figures(peer)
     ratio = sum(ours) / sum(theirs)
     strays = [mine - ratio * its for mine, its in zip(ours, theirs)]
