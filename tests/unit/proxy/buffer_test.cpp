@@ -1,5 +1,4 @@
 // An emptied buffer's block goes to the next buffer that needs about as much, and only a few wait.
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,9 +70,9 @@ TEST(Buffer, AGrownBuffersOldBlockIsKeptAndOnlyTheFourLastWait) {
     for (Buffer& buffer : emptied) blocks.push_back(filled(buffer, kRead));
     for (Buffer& buffer : emptied) buffer.clear();
     std::vector<Buffer> refilled(4);
-    std::set<const void*> reused;
-    for (Buffer& buffer : refilled) reused.insert(filled(buffer, kRead));
-    EXPECT_EQ(reused, std::set<const void*>(blocks.begin() + 2, blocks.end()));
+    std::vector<const void*> reused;
+    for (Buffer& buffer : refilled) reused.push_back(filled(buffer, kRead));
+    EXPECT_EQ(reused, std::vector<const void*>(blocks.rbegin(), blocks.rbegin() + 4));  // the warmest first
 }
 
 #if defined(__SANITIZE_ADDRESS__)
