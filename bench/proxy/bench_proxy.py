@@ -23,8 +23,8 @@ ROUNDS = 15
 # A download's rounds are short and many, so that the rounds compared follow each other closely: what a round costs the
 # kernel moves by a tenth to a quarter from one round to the next, and its level from one minute to the next.
 DOWNLOAD_ROUNDS = 60
-# perf's timer finds a contender each time it has run this long, in its own code or in the kernel's, so that the 3 s of
-# kernel time of drovel's download rounds are some 15,000 samples. The kernel's own split of a process's time counts its
+# perf's timer finds a contender each time it has run this long, in its own code or in the kernel's, so that the 3 to
+# 4 s of kernel time of drovel's download rounds are 15,000 to 20,000 samples. The kernel's own split of a process's time counts its
 # 250 ticks a second: some 13 in such a round, 8 % each.
 SAMPLE_NANOSECONDS = 200_000
 KERNEL_ADDRESSES = 0xFFFF_8000_0000_0000
@@ -113,8 +113,8 @@ def totals(contender, peer, figures):
 
 def within(bound, ratio, spread):
     """Whether the ratio, less its two standard errors, is within the bound. Those errors are the machine's: they count
-    up to 0.03, as the speed's do."""
-    return ratio - min(0.03, spread) <= bound
+    up to 3 % of the bound, as the speed's do."""
+    return ratio - min(0.03 * bound, spread) <= bound
 
 
 def paired(contender, peer, figures):
