@@ -27,9 +27,9 @@ void show(char* bytes, size_t size) {
 }
 
 // The last few blocks that emptied buffers let go, for the next buffers that need about as much. A relay empties its
-// buffers at every read, and the kernel's copy of what it sends costs less from a block still in the processor's
-// cache than from a new one (about a third less, on a download through Shadowsocks). So few are kept that idle sessions
-// stay small.
+// buffers at every read, and the kernel's copy of what it sends took about a third less time from the few blocks
+// handed round so than from a new block each read, on a download through Shadowsocks. So few are kept that idle
+// sessions stay small.
 class KeptBlocks {
 public:
     // A kept block of at least `size` bytes and at most twice that, or nothing.
