@@ -20,9 +20,12 @@ from rig.servers import echo_server, read_exactly
 MB = 1_000_000
 SOURCE_PORT, PEER_PORT, WINDOWS_PORT, SECOND_PORT = 9000, 1080, 16105, 16006
 ROUNDS = 15
-# perf's timer finds a contender each time it has run this long, in its own code or in the kernel's, so that a round's
-# 0.2 s of kernel time is a thousand samples. The kernel's own split of a process's time counts its 250 ticks a second:
-# some 50 in such a round, 2 % each.
+# A download's rounds are short and many, so that the rounds compared follow each other closely: what a round costs the
+# kernel moves by a tenth to a quarter from one round to the next, and its level from one minute to the next.
+DOWNLOAD_ROUNDS = 60
+# perf's timer finds a contender each time it has run this long, in its own code or in the kernel's, so that the 3 to
+# 4 s of kernel time of drovel's download rounds are 15,000 to 20,000 samples. The kernel's own split of a process's time counts its
+# 250 ticks a second: some 13 in such a round, 8 % each.
 SAMPLE_NANOSECONDS = 200_000
 KERNEL_ADDRESSES = 0xFFFF_8000_0000_0000
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -32,7 +35,7 @@ TICKS = os.sysconf("SC_CLK_TCK")
 class Contender:
     port: int
     pid: int
-    size: int = 256 * MB
+    size: int = 64 * MB
     times: int = 1
     seconds: list = dataclasses.field(default_factory=list)
     cpu: list = dataclasses.field(default_factory=list)
@@ -47,9 +50,6 @@ class Contender:
     def rate(self):
         return self.times / statistics.median(self.seconds)
 
-    def per_gb(self, figures):
-        return statistics.median(figures) / (self.size * self.times) * 1000 * MB
-
     def total_per_gb(self, figures):
         """Of all rounds together."""
         return sum(figures) / (self.size * self.times * len(figures)) * 1000 * MB
@@ -61,7 +61,7 @@ class Contender:
         return f"user {self.total_per_gb(self.user):.3f}, kernel {self.total_per_gb(self.kernel):.3f} s/GB"
 
     def packets_per_gb(self):
-        return f"{self.per_gb(self.packets):,.0f} packets/GB"
+        return f"{self.total_per_gb(self.packets):,.0f} packets/GB"
 
 
 def cpu_seconds(pid):
@@ -99,6 +99,24 @@ class Sampler:
             contender.kernel.append(kernel * SAMPLE_NANOSECONDS / 1e9)
 
 
+def totals(contender, peer, figures):
+    """The ratio of a figure's totals over all rounds, and two standard errors of it from how each round's pair
+    strays from that ratio. It is the ratio of the figures a GB that the bench prints: each round counts by what it
+    cost, where a median of the rounds' own ratios would pass over the costliest."""
+    ours, theirs = figures(contender), figures(peer)
+    ratio = sum(ours) / sum(theirs)
+    strays = [mine - ratio * its for mine, its in zip(ours, theirs)]
+    count = len(strays)
+    error = (sum(stray * stray for stray in strays) / (count * (count - 1))) ** 0.5 / (sum(theirs) / count)
+    return ratio, 2 * error
+
+
+def within(bound, ratio, spread):
+    """Whether the ratio, less its two standard errors, is within the bound. Those errors are the machine's: they count
+    up to 3 % of the bound, as the speed's do."""
+    return ratio - min(0.03 * bound, spread) <= bound
+
+
 def paired(contender, peer, figures):
     """The median of the ratios of a figure in rounds run one after the other, and two standard errors of that median,
     from how the ratios spread (their median absolute deviation): what a machine's load does to both falls out."""
@@ -108,13 +126,13 @@ def paired(contender, peer, figures):
     return middle, 2 * 1.2533 * spread / len(ratios) ** 0.5
 
 
-def race(world, *contenders, host="127.0.0.1", split_cpu=True):
+def race(world, *contenders, host="127.0.0.1", split_cpu=True, rounds=ROUNDS):
     """With `split_cpu`, each contender's CPU time of each round is also split between its own work and the kernel's."""
     load = built("proxy_load", "native")
     world.client.spawn(load, "serve", SOURCE_PORT, port=SOURCE_PORT)
     samplers = [Sampler(each.pid, world.folder / f"cpu-{index}.data") for index, each in enumerate(contenders)
                 if split_cpu]
-    for _ in range(ROUNDS):
+    for _ in range(rounds):
         for each in contenders:
             start, cpu = time.monotonic(), cpu_seconds(each.pid)
             fetched = world.client.run(load, "fetch", each.port, host, SOURCE_PORT, each.size, each.times)
@@ -145,33 +163,33 @@ def bench_shadowsocks_download(world, cipher):
     world.client.spawn("ss-server", *common, port=8388)
     peer = Contender(PEER_PORT, world.client.spawn("ss-local", *common, "-l", PEER_PORT, port=PEER_PORT).pid)
     native, windows = both_builds(world, f"shadowsocks://{cipher}:{peers.PASSWORD}@127.0.0.1:8388")
-    race(world, native, peer, windows)
+    race(world, native, peer, windows, rounds=DOWNLOAD_ROUNDS)
     print(f"\n{cipher}:", "; ".join(
         f"{name} {each.speed():.0f} MB/s on {each.cpu_per_gb():.2f} CPU s/GB ({each.times_per_gb()}), "
         f"{each.packets_per_gb()}" for name, each in [("drovel", native), ("ss-local", peer), ("under Wine", windows)]))
-    # Each ratio is the median of the rounds', each round of drovel beside the peer's that follows it.
+    # The speed is the median of the rounds' ratios, each round of drovel beside the peer's that follows it; the
+    # times and packets are those of all rounds together.
     speed, speed_spread = paired(native, peer, lambda each: [1 / seconds for seconds in each.seconds])
-    user, user_spread = paired(native, peer, lambda each: each.user)
-    kernel, kernel_spread = paired(native, peer, lambda each: each.kernel)
-    packets, packets_spread = paired(native, peer, lambda each: each.packets)
+    user, user_spread = totals(native, peer, lambda each: each.user)
+    kernel, kernel_spread = totals(native, peer, lambda each: each.kernel)
+    packets, packets_spread = totals(native, peer, lambda each: each.packets)
     tolerance = min(0.03, speed_spread)
-    print(f"drovel against ss-local, in the median round and within two standard errors: speed {speed:.3f} "
-          f"+-{speed_spread:.3f} (counting as the same within {tolerance:.3f}), user time {user:.3f} "
-          f"+-{user_spread:.3f}, kernel time {kernel:.3f} +-{kernel_spread:.3f}, packets {packets:.3f} "
-          f"+-{packets_spread:.3f}")
+    print(f"drovel against ss-local, within two standard errors: speed {speed:.3f} +-{speed_spread:.3f} in the median "
+          f"round (counting as the same within {tolerance:.3f}); in all rounds user time {user:.3f} +-{user_spread:.3f}, "
+          f"kernel time {kernel:.3f} +-{kernel_spread:.3f}, packets {packets:.3f} +-{packets_spread:.3f}")
     # Both wait for the one ss-server, so the same speed is the best either can reach.
     assert speed >= 1 - tolerance
     # drovel's own work, and what its system calls cost beside the peer's on the same machine: the kernel's share
     # follows the packets that each sends and acknowledges.
-    assert user <= 0.8
-    assert kernel <= 1.05
+    assert within(0.8, user, user_spread)
+    assert within(1.05, kernel, kernel_spread)
 
 
 def bench_direct_download(world):
     peer = Contender(PEER_PORT,
                      world.client.spawn("microsocks", "-i", "127.0.0.1", "-p", PEER_PORT, port=PEER_PORT).pid)
     native, windows = both_builds(world, "direct://")
-    race(world, native, peer, windows)
+    race(world, native, peer, windows, rounds=DOWNLOAD_ROUNDS)
     print(f"\ndirect: drovel {native.speed():.0f} MB/s; microsocks {peer.speed():.0f}; Wine {windows.speed():.0f}")
     print("; ".join(f"{name} {each.times_per_gb()}, {each.packets_per_gb()}"
                     for name, each in [("drovel", native), ("microsocks", peer), ("under Wine", windows)]))

@@ -1,4 +1,5 @@
-// A queue of bytes in one piece. An empty buffer holds no memory, which keeps idle sessions small.
+// A queue of bytes in one piece. An empty buffer holds no memory, which keeps idle sessions small; the block it let go
+// may serve the next buffer that needs about as much.
 #pragma once
 
 #include <memory>
